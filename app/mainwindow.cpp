@@ -1,0 +1,176 @@
+// Construction, destruction, the two layouts and the event log.
+#include "app/mainwindow.h"
+
+#include "app/buttonlooks.h"
+#include "app/mainwindowui.h"
+#include "dialogs/statisticsdialog.h"
+#include "profiles/profilestore.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QThread>
+
+MainWindow::MainWindow(QWidget *parent) : MainWindow(PanelEnvironment::defaults(), parent) {}
+
+MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
+    : QMainWindow(parent), env(environment), ui(new MainWindowUi)
+{
+    if (!env.prompts)
+        env.prompts = std::make_shared<QtPrompts>();
+
+    ui->setupUi(this);
+    ui->tooltipCheckBox->setChecked(true);
+    showNoDeviceLayout();
+
+    // Controls sit at fixed places and may overlap: these three are drawn on top.
+    ui->connectionGroup->raise();
+    ui->modeToggleButton->raise();
+    ui->startStopButton->raise();
+
+    sessionStartDateTime = QDateTime::currentDateTime();
+    loadStatistics();
+
+    ui->idDisplayLabel->setText(QStringLiteral("ID: ---"));
+    ui->idDisplayLabel->setStyleSheet(QString::fromUtf8(Looks::IdLabelStartStyle));
+    setBackgroundPicture();
+
+    ui->compactLogCheckBox->setChecked(false);
+    connect(ui->compactLogCheckBox, &QCheckBox::toggled, this, &MainWindow::onCompactLogToggled);
+
+    ui->soundCheckBox->setEnabled(false);
+    ui->disconnectPortButton->setEnabled(false);
+    ui->autonomousButton->hide();
+    setRunningLook(false);
+    setModeLook(false);
+    setWindowTitle(QStringLiteral("Ruziro Rudi"));
+    ui->logTextEdit->setReadOnly(true);
+
+    appendLog(QStringLiteral("Приложение запущено. Нажмите 'Обновить' для поиска COM-портов"));
+    on_refreshPortsButton_clicked();
+
+    profileStore = new ProfileStore(env.profileFilePath);
+    connect(profileStore, &ProfileStore::saveFailed, this, &MainWindow::onProfileSaveFailed);
+    connect(profileStore, &ProfileStore::unreadableFileKept, this, &MainWindow::onUnreadableProfileFileKept);
+    currentProfileIndex = -1;
+    ui->selectedProfileLabel->setText(QStringLiteral("Профиль: ---"));
+    ui->selectedProfileLabel->setStyleSheet(QString::fromUtf8(Looks::NoProfileLabelStyle));
+    ui->profileIconLabel->clear();
+
+    appendLog(QStringLiteral("📦 Нажмите 'Подключиться' для соединения с прибором"));
+}
+
+MainWindow::~MainWindow()
+{
+    if (portIsOpen()) {
+        // The device keeps its counters in RAM until told to store them.
+        sendCommand(QStringLiteral("SAVESTATS"), true);
+        serialPort->waitForBytesWritten(100);
+        QThread::msleep(500);
+        serialPort->close();
+    }
+    saveStatistics();
+    if (serialPort) {
+        if (serialPort->isOpen())
+            serialPort->close();
+        delete serialPort;
+        serialPort = nullptr;
+    }
+    delete ui;
+    ui = nullptr;
+    delete profileStore;
+    profileStore = nullptr;
+}
+
+void MainWindow::showNoDeviceLayout()
+{
+    ui->connectionGroup->show();
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui->modeToggleButton), static_cast<QWidget *>(ui->startStopButton),
+          static_cast<QWidget *>(ui->profilesGroup), static_cast<QWidget *>(ui->pauseRepeatBlock),
+          static_cast<QWidget *>(ui->requestCommandsGroup), static_cast<QWidget *>(ui->settingsGroup),
+          static_cast<QWidget *>(ui->idGroup), static_cast<QWidget *>(ui->clearLogButton),
+          static_cast<QWidget *>(ui->compactLogCheckBox), static_cast<QWidget *>(ui->statsButton),
+          static_cast<QWidget *>(ui->autonomousButton)})
+        w->hide();
+    setWindowTitle(QStringLiteral("Ruziro Rudi — подключите прибор"));
+}
+
+void MainWindow::showReadyLayout()
+{
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui->connectionGroup), static_cast<QWidget *>(ui->modeToggleButton),
+          static_cast<QWidget *>(ui->startStopButton), static_cast<QWidget *>(ui->profilesGroup),
+          static_cast<QWidget *>(ui->pauseRepeatBlock), static_cast<QWidget *>(ui->requestCommandsGroup),
+          static_cast<QWidget *>(ui->settingsGroup), static_cast<QWidget *>(ui->idGroup),
+          static_cast<QWidget *>(ui->logTextEdit), static_cast<QWidget *>(ui->clearLogButton),
+          static_cast<QWidget *>(ui->compactLogCheckBox), static_cast<QWidget *>(ui->statsButton),
+          static_cast<QWidget *>(ui->autonomousButton)})
+        w->show();
+    for (QWidget *w :
+         {ui->autonomousButton, ui->setWorkButton, ui->setPauseButton, ui->setResetButton,
+          ui->setRepeatButton, ui->startStopButton, ui->modeToggleButton, ui->pasteButton, ui->fluxButton,
+          ui->getSettingsButton, ui->helpButton, ui->setIdleTimeoutButton, ui->soundStatusButton,
+          ui->soundTestButton, ui->applyIndicationButton, ui->idAccessSendButton, ui->idWriteSendButton,
+          ui->statsButton, ui->disconnectPortButton})
+        static_cast<QWidget *>(w)->setEnabled(true);
+    setWindowTitle(QStringLiteral("Ruziro Rudi"));
+}
+
+void MainWindow::setBackgroundPicture()
+{
+    const QPixmap picture(QStringLiteral(":/images/background.png"));
+    if (picture.isNull())
+        return;
+    const QPixmap scaled = picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPalette p = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setBrush(group, QPalette::Window, QBrush(scaled));
+    setPalette(p);
+}
+
+void MainWindow::on_tooltipCheckBox_toggled(bool checked)
+{
+    tooltipsEnabled = checked;
+    ui->setTooltips(checked);
+}
+
+// Every line goes in as plain text in a paragraph of its own: device lines and
+// names from the profile file must show exactly as they are, never as markup.
+void MainWindow::appendLog(const QString &text, bool error)
+{
+    QString line;
+    if (!text.isEmpty())
+        line = error ? QStringLiteral("❌ ") + text : text;
+
+    QScrollBar *bar = ui->logTextEdit->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum();
+    QTextDocument *document = ui->logTextEdit->document();
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    if (!document->isEmpty())
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertText(line, QTextCharFormat());
+    if (atBottom)
+        bar->setValue(bar->maximum());
+}
+
+void MainWindow::onCompactLogToggled(bool checked)
+{
+    compactLog = checked;
+    appendLog(checked ? QStringLiteral("🧹 Компактный лог включен")
+                      : QStringLiteral("🧹 Подробный лог включен"));
+}
+
+void MainWindow::on_clearLogButton_clicked()
+{
+    ui->logTextEdit->clear();
+    appendLog(QStringLiteral("🧹 Лог очищен"));
+}

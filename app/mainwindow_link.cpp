@@ -1,0 +1,311 @@
+// The serial link: ports, connecting, sending commands and receiving lines.
+#include "app/mainwindow.h"
+
+#include "app/mainwindowui.h"
+#include "common/portannouncement.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+constexpr int SendLockMs = 200;
+constexpr int NoConnectionQuietMs = 2000;
+const char *const NoPortsItem = "Нет доступных портов";
+
+// A device that is unplugged makes Qt 6.4 report read errors in a tight loop
+// (hundreds of thousands per second) while the port stays open. A real device
+// behind a real driver produces a handful at most, so more than this many within
+// the window means the line is gone.
+constexpr int FatalReadErrors = 20;
+constexpr int FatalReadErrorWindowMs = 100;
+
+// Access codes never show in clear in the log.
+const QString MaskedCode = QStringLiteral("••••");
+
+} // namespace
+
+bool MainWindow::portIsOpen() const
+{
+    return serialPort && serialPort->isOpen();
+}
+
+void MainWindow::on_refreshPortsButton_clicked()
+{
+    ui->portsCombo->clear();
+    QStringList names = env.platformPorts ? env.platformPorts() : QStringList();
+    for (const QString &announced : PortAnnouncement::announcedPorts(env.announceFolder)) {
+        if (!names.contains(announced))
+            names << announced;
+    }
+    if (!names.isEmpty()) {
+        ui->portsCombo->addItems(names);
+        appendLog(QStringLiteral("Найдено портов: ") + QString::number(names.size()));
+    } else {
+        appendLog(QStringLiteral("COM-порты не найдены"), true);
+        ui->portsCombo->addItem(QString::fromUtf8(NoPortsItem));
+    }
+}
+
+void MainWindow::on_connectPortButton_clicked()
+{
+    const QString portName = ui->portsCombo->currentText();
+    if (portName.isEmpty() || portName == QString::fromUtf8(NoPortsItem)) {
+        appendLog(QStringLiteral("Выберите COM-порт"), true);
+        return;
+    }
+    if (portIsOpen()) {
+        appendLog(QStringLiteral("Порт уже открыт"));
+        return;
+    }
+
+    // An earlier, closed port object stays with the window until it is destroyed.
+    serialPort = new QSerialPort(this);
+    serialPort->setPortName(portName);
+    serialPort->setBaudRate(QSerialPort::Baud9600);
+    serialPort->setDataBits(QSerialPort::Data8);
+    serialPort->setParity(QSerialPort::NoParity);
+    serialPort->setStopBits(QSerialPort::OneStop);
+    serialPort->setFlowControl(QSerialPort::NoFlowControl);
+    if (!serialPort->open(QIODevice::ReadWrite)) {
+        appendLog(QStringLiteral("Ошибка: не удалось открыть ") + portName, true);
+        delete serialPort;
+        serialPort = nullptr;
+        return;
+    }
+
+    appendLog(QStringLiteral("Подключено к ") + portName);
+    ui->connectPortButton->setEnabled(false);
+    ui->disconnectPortButton->setEnabled(true);
+    connect(serialPort, &QSerialPort::readyRead, this, &MainWindow::readSerialData);
+    connect(serialPort, &QSerialPort::errorOccurred, this, &MainWindow::onPortErrorOccurred);
+    portErrorCount = 0;
+    portErrorWindow.invalidate();
+    receiveBuffer.clear();
+    showReadyLayout();
+
+    // The device fills the panel from its own reports: date first, then its
+    // statistics, then its settings.
+    sendCommand(QStringLiteral("SETDATE=") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), true);
+    QTimer::singleShot(500, this, [this] { sendCommand(QStringLiteral("GETSTATS"), true); });
+    QTimer::singleShot(1500, this, [this] { sendCommand(QStringLiteral("GET"), true); });
+}
+
+void MainWindow::on_disconnectPortButton_clicked()
+{
+    if (portIsOpen())
+        serialPort->close();
+    ui->connectPortButton->setEnabled(true);
+    ui->disconnectPortButton->setEnabled(false);
+    receiveBuffer.clear();
+    ui->logTextEdit->clear();
+    appendLog(QStringLiteral("🔌 Соединение разорвано. Подключитесь заново."));
+    showNoDeviceLayout();
+}
+
+void MainWindow::onPortErrorOccurred(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError || !portIsOpen() || sender() != serialPort)
+        return;
+    bool fatal = error == QSerialPort::ResourceError;
+    if (error == QSerialPort::ReadError) {
+        if (!portErrorWindow.isValid() || portErrorWindow.elapsed() > FatalReadErrorWindowMs) {
+            portErrorWindow.start();
+            portErrorCount = 0;
+        }
+        fatal = ++portErrorCount > FatalReadErrors;
+    }
+    if (fatal)
+        closePortAfterFailure();
+}
+
+// The line to the device is gone: close once and say so once. The layout stays;
+// "Отключиться" and "Подключиться" bring the panel back.
+void MainWindow::closePortAfterFailure()
+{
+    serialPort->close();
+    receiveBuffer.clear();
+    appendLog(QStringLiteral("Связь с прибором потеряна"), true);
+}
+
+void MainWindow::lockSending()
+{
+    sendLocked = true;
+    QTimer::singleShot(SendLockMs, this, [this] {
+        sendLocked = false;
+        // Chain steps and stops that met the lock go out now, one per lock period.
+        if (!deferredCommands.isEmpty()) {
+            const auto [text, silent] = deferredCommands.takeFirst();
+            sendCommand(text, silent);
+        }
+    });
+}
+
+void MainWindow::sendCommand(const QString &text, bool silent, const QString &shownText)
+{
+    if (portIsOpen()) {
+        if (sendLocked)
+            return;
+        lockSending();
+        serialPort->write(text.toUtf8() + '\n');
+        serialPort->flush();
+        if (!silent)
+            appendLog(QStringLiteral("✅ Отправлено: ") + (shownText.isEmpty() ? text : shownText));
+        return;
+    }
+    if (noConnectionWarned)
+        return;
+    appendLog(QStringLiteral("Нет соединения с прибором"), true);
+    noConnectionWarned = true;
+    QTimer::singleShot(NoConnectionQuietMs, this, [this] { noConnectionWarned = false; });
+}
+
+void MainWindow::readSerialData()
+{
+    if (!portIsOpen())
+        return;
+    const QByteArray bytes = serialPort->readAll();
+    if (bytes.isEmpty())
+        return;
+    receiveBuffer.append(bytes);
+    QString line;
+    while (receiveBuffer.nextLine(&line)) {
+        if (!isHiddenFromLog(line))
+            appendLog(line);
+        interpretLine(line);
+    }
+    if (receiveBuffer.discardOverflow())
+        appendLog(QStringLiteral("⚠️ Буфер переполнен"), true);
+}
+
+// --- Command buttons -----------------------------------------------------------
+
+void MainWindow::on_getSettingsButton_clicked()
+{
+    sendCommand(QStringLiteral("GET"), true);
+}
+
+void MainWindow::on_helpButton_clicked()
+{
+    sendCommand(QStringLiteral("HELP"), true);
+}
+
+void MainWindow::on_idAccessSendButton_clicked()
+{
+    const QString code = ui->lineEdit->text().trimmed();
+    if (code.isEmpty())
+        return;
+    sendCommand(QStringLiteral("IDACCESS=") + code, false, QStringLiteral("IDACCESS=") + MaskedCode);
+    ui->lineEdit->clear();
+    appendLog(QStringLiteral("🔑 Код отправлен"));
+}
+
+void MainWindow::on_idWriteSendButton_clicked()
+{
+    const int id = ui->idWriteSpinBox->value();
+    if (id < 1 || id > 999999) {
+        appendLog(QStringLiteral("ID должен быть от 1 до 999999"), true);
+        return;
+    }
+    const QString code = ui->lineEdit->text().trimmed();
+    if (code.isEmpty())
+        return;
+    const QString head = QStringLiteral("IDWRITE=") + QString::number(id) + QLatin1Char(',');
+    sendCommand(head + code, false, head + MaskedCode);
+    ui->lineEdit->clear();
+    appendLog(QStringLiteral("📝 IDWRITE: ") + QString::number(id));
+}
+
+void MainWindow::on_setWorkButton_clicked()
+{
+    const int value = ui->workSpinBox->value();
+    if (mode == 1) {
+        vacuumWork = value;
+        sendCommand(QStringLiteral("SET WORK=") + QString::number(qMax(value, 1)));
+    } else {
+        dispenserWork = value;
+        sendCommand(QStringLiteral("SET WORK=") + QString::number(value));
+    }
+    if (currentProfileIndex != -1) {
+        resetProfile();
+        appendLog(
+            QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
+    }
+    normalWork = value;
+}
+
+void MainWindow::on_setPauseButton_clicked()
+{
+    pauseSeconds = ui->pauseSpinBox->value();
+    sendCommand(QStringLiteral("SET PAUSE=") + QString::number(pauseSeconds));
+}
+
+void MainWindow::on_setResetButton_clicked()
+{
+    resetMs = ui->resetSpinBox->value();
+    sendCommand(QStringLiteral("SET RESET=") + QString::number(resetMs));
+}
+
+void MainWindow::on_setRepeatButton_clicked()
+{
+    const int value = ui->repeatSpinBox->value();
+    repeatCount = value;
+    sendCommand(QStringLiteral("SET REPEAT=") + QString::number(value));
+    if (currentProfileIndex != -1) {
+        resetProfile();
+        appendLog(
+            QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
+    }
+    normalRepeat = value;
+}
+
+void MainWindow::on_soundCheckBox_toggled(bool)
+{
+    // Display only: the box shows the device's sound state.
+}
+
+void MainWindow::on_soundStatusButton_clicked()
+{
+    const bool old = soundOn;
+    soundOn = !old;
+    sendCommand(old ? QStringLiteral("SOUND OFF") : QStringLiteral("SOUND ON"));
+    ui->soundCheckBox->setChecked(soundOn);
+}
+
+void MainWindow::on_soundTestButton_clicked()
+{
+    sendCommand(QStringLiteral("SOUND TEST"));
+}
+
+void MainWindow::on_setIdleTimeoutButton_clicked()
+{
+    reminderMinutes = ui->idleTimeoutSpinBox->value();
+    sendCommand(QStringLiteral("SOUND IDLE=") + QString::number(reminderMinutes));
+}
+
+void MainWindow::on_idleTimeoutSpinBox_valueChanged(int value)
+{
+    if (value != 0)
+        statusBar()->showMessage(
+            QStringLiteral("Напоминание: ") + QString::number(value) + QStringLiteral(" мин"), 2000);
+    else
+        statusBar()->showMessage(QStringLiteral("Напоминание: ОТКЛЮЧЕНО"), 2000);
+}
+
+void MainWindow::on_applyIndicationButton_clicked()
+{
+    // The box is editable: an index the operator added (4, 5, …) goes out as it is.
+    const int index = ui->indicationComboBox->currentIndex();
+    if (index == lastIndicationSent)
+        return;
+    lastIndicationSent = index;
+    indicationMode = index;
+    sendCommand(QStringLiteral("LIGHT ") + QString::number(index));
+}

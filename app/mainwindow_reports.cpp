@@ -1,0 +1,151 @@
+// Reading the device's report lines: what stays out of the log, what each line
+// changes, and the mirror of the device's settings.
+#include "app/mainwindow.h"
+
+#include "app/buttonlooks.h"
+#include "app/mainwindowui.h"
+#include "app/reportrules.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+bool MainWindow::isHiddenFromLog(const QString &line) const
+{
+    return ReportRules::isHiddenFromLog(line, compactLog, mode);
+}
+
+// Every received line passes these steps in order; some end the handling.
+void MainWindow::interpretLine(const QString &line)
+{
+    // The device's state lines drive the start/stop caption, except right after
+    // the operator's own click.
+    if (!captionHold) {
+        if (line.contains(QStringLiteral("ОЖИДАНИЕ")))
+            setRunningLook(false);
+        if (line.contains(QStringLiteral("РАБОТА")))
+            setRunningLook(true);
+        if (line.contains(QStringLiteral("ПАУЗА")))
+            setRunningLook(true);
+    }
+
+    if (line.contains(QStringLiteral("▶ ЦИКЛ ЗАПУЩЕН"))) {
+        // The boost phase is the panel's own second run: its start is no news.
+        if (boostPhase)
+            return;
+        if (!isRunning()) {
+            setRunningLook(true);
+            appendLog(QStringLiteral("🔘 Цикл запущен (педаль)"));
+        }
+    }
+
+    if (line.contains(QStringLiteral("🔘 Кнопка нажата!"))) {
+        on_startStopButton_clicked();
+        return;
+    }
+
+    if (handleControlModeLine(line))
+        return;
+    if (handleStatisticsLine(line))
+        return;
+
+    if (line.contains(QStringLiteral("⏳ ОЖИДАНИЕ:"))) {
+        writeEstimate(line);
+        return;
+    }
+
+    if (line.contains(QStringLiteral("ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ")) || line.contains(QStringLiteral("ЗАВЕРШЕН")) ||
+        line.contains(QStringLiteral("ГОТОВ")) || line.contains(QStringLiteral("ВАКУУМАТОР ЗАВЕРШЁН")))
+        handleRunEnd(line);
+
+    if (line.contains(QStringLiteral("Таймер готов к работе")))
+        appendLog(QString());
+
+    applySettingsLine(line);
+}
+
+bool MainWindow::handleControlModeLine(const QString &line)
+{
+    if (line.contains(QStringLiteral("✅ Автономный режим ВКЛЮЧЕН"))) {
+        appendLog(QStringLiteral("🔓 Автономный режим ВКЛЮЧЕН (педаль управляет циклом)"));
+        applyAutonomousLook();
+        return true;
+    }
+    if (line.contains(QStringLiteral("✅ Режим LINK (управление с компьютера)"))) {
+        applyLinkLook();
+        return true;
+    }
+    if (line.contains(QStringLiteral("📌 РЕЖИМ РАБОТЫ:"))) {
+        if (line.contains(QStringLiteral("АВТОНОМНЫЙ"))) {
+            applyAutonomousLook();
+            return true;
+        }
+        if (line.contains(QStringLiteral("LINK"))) {
+            applyLinkLook();
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindow::applyAutonomousLook()
+{
+    ui->autonomousButton->setStyleSheet(QString::fromUtf8(Looks::AutonomousStyle));
+    ui->autonomousButton->setText(QString::fromUtf8(Looks::AutonomousCaption));
+}
+
+void MainWindow::applyLinkLook()
+{
+    ui->autonomousButton->setStyleSheet(QString::fromUtf8(Looks::LinkStyle));
+    ui->autonomousButton->setText(QString::fromUtf8(Looks::LinkCaption));
+}
+
+// The settings tests run on every line that gets this far, not only inside the
+// device's settings block; one line may feed several of them.
+void MainWindow::applySettingsLine(const QString &line)
+{
+    const ReportRules::SettingsUpdate update = ReportRules::parseSettingsLine(line);
+    if (update.dispenserWork)
+        dispenserWork = *update.dispenserWork;
+    if (update.vacuumWork)
+        vacuumWork = *update.vacuumWork;
+    if (update.pauseSeconds)
+        pauseSeconds = *update.pauseSeconds;
+    if (update.resetMs)
+        resetMs = *update.resetMs;
+    if (update.repeat) {
+        repeatCount = *update.repeat;
+        normalRepeat = *update.repeat;
+    }
+    if (update.mode) {
+        // The mode line is what brings the stored values into the spin boxes.
+        mode = *update.mode;
+        setModeLook(mode == 1);
+        syncSettingsWidgets();
+    }
+    if (update.indication) {
+        indicationMode = *update.indication;
+        ui->indicationComboBox->setCurrentIndex(indicationMode);
+        if (update.stopAfterIndication)
+            return;
+    }
+    if (update.soundOn) {
+        soundOn = true;
+        ui->soundCheckBox->setChecked(true);
+    }
+    if (update.soundOff) {
+        soundOn = false;
+        ui->soundCheckBox->setChecked(false);
+    }
+    if (update.reminderMinutes) {
+        // The spin box clamps to its range; the member keeps what the device said.
+        reminderMinutes = *update.reminderMinutes;
+        ui->idleTimeoutSpinBox->setValue(reminderMinutes);
+    }
+    if (update.maskedId) {
+        ui->idDisplayLabel->setText(QStringLiteral("ID: ") + *update.maskedId);
+        ui->idDisplayLabel->setStyleSheet(QString::fromUtf8(Looks::IdLabelReportedStyle));
+    }
+}

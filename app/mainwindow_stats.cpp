@@ -1,0 +1,113 @@
+// Usage statistics: the device's counter lines, the persisted record and the
+// statistics dialog.
+#include "app/mainwindow.h"
+
+#include "app/reportrules.h"
+#include "dialogs/statisticsdialog.h"
+
+#include <QSettings>
+
+namespace {
+
+QDateTime readDate(const QSettings &record, const QString &key)
+{
+    const QString text = record.value(key).toString();
+    if (text.isEmpty())
+        return {};
+    const QDateTime value = QDateTime::fromString(text, Qt::ISODate);
+    return value.isValid() ? value : QDateTime();
+}
+
+} // namespace
+
+void MainWindow::loadStatistics()
+{
+    // The counters come from the device after connecting; only the dates are the
+    // panel's own to remember. A damaged record reads as no dates.
+    const QSettings record(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
+    firstStartDateTime = readDate(record, QStringLiteral("firstStartDateTime"));
+    lastResetDateTime = readDate(record, QStringLiteral("lastResetDateTime"));
+}
+
+void MainWindow::saveStatistics()
+{
+    QSettings record(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
+    record.setValue(QStringLiteral("totalCycles"), totalCycles);
+    record.setValue(QStringLiteral("totalWorkTime"), totalWorkTime);
+    record.setValue(QStringLiteral("startCount"), startCount);
+    record.setValue(QStringLiteral("stopCount"), stopCount);
+    if (firstStartDateTime.isValid())
+        record.setValue(QStringLiteral("firstStartDateTime"), firstStartDateTime.toString(Qt::ISODate));
+    if (lastResetDateTime.isValid())
+        record.setValue(QStringLiteral("lastResetDateTime"), lastResetDateTime.toString(Qt::ISODate));
+}
+
+bool MainWindow::handleStatisticsLine(const QString &line)
+{
+    using ReportRules::StatisticsLine;
+    const StatisticsLine parsed = ReportRules::parseStatisticsLine(line);
+    switch (parsed.kind) {
+    case StatisticsLine::NotStatistics:
+        return false;
+    case StatisticsLine::Consumed:
+        return true;
+    case StatisticsLine::FirstStart:
+        firstStartDateTime = QDateTime(parsed.date, QTime(0, 0));
+        saveStatistics();
+        appendLog(QStringLiteral("📅 Дата первого запуска загружена: ") +
+                  parsed.date.toString(QStringLiteral("dd.MM.yyyy")));
+        return true;
+    case StatisticsLine::PeriodStart:
+        periodStartDateTime = QDateTime(parsed.date, QTime(0, 0));
+        saveStatistics();
+        appendLog(QStringLiteral("📅 Начало статистики загружена: ") +
+                  parsed.date.toString(QStringLiteral("dd.MM.yyyy")));
+        return true;
+    case StatisticsLine::ResetConfirmed: {
+        appendLog(QStringLiteral("🧹 Статистика сброшена"));
+        totalCycles = totalWorkTime = startCount = stopCount = 0;
+        const QDateTime now = QDateTime::currentDateTime();
+        firstStartDateTime = lastResetDateTime = periodStartDateTime = now;
+        saveStatistics();
+        if (statisticsDialog)
+            statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
+                                               sessionStartDateTime, firstStartDateTime, periodStartDateTime);
+        return true;
+    }
+    case StatisticsLine::Starts:
+        startCount = parsed.value;
+        break;
+    case StatisticsLine::Cycles:
+        totalCycles = parsed.value;
+        break;
+    case StatisticsLine::WorkTime:
+        totalWorkTime = parsed.value;
+        break;
+    case StatisticsLine::Stops:
+        stopCount = parsed.value;
+        break;
+    }
+    saveStatistics();
+    return true;
+}
+
+void MainWindow::on_statsButton_clicked()
+{
+    if (!statisticsDialog) {
+        statisticsDialog = new StatisticsDialog(this, env.dialogServices());
+        connect(statisticsDialog, &StatisticsDialog::resetRequested, this,
+                &MainWindow::onStatisticsResetRequested);
+    }
+    statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
+                                       sessionStartDateTime, firstStartDateTime, periodStartDateTime);
+    statisticsDialog->show();
+    statisticsDialog->raise();
+    statisticsDialog->activateWindow();
+}
+
+void MainWindow::onStatisticsResetRequested(const QString &code)
+{
+    // The device judges the code; the panel passes it on exactly as typed.
+    sendCommand(QStringLiteral("RESETSTATS=") + code, true);
+    appendLog(QStringLiteral("🔑 Код доступа отправлен"));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "dialogs/dialogservices.h"
+#include "dialogs/prompts.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// What the panel takes from the world outside its window. The defaults are the
+// real ones; tests replace them so that parallel runs never share a file, a
+// folder or a port announcement, and answer the dialogs themselves.
+struct PanelEnvironment
+{
+    std::shared_ptr<Prompts> prompts;           // message, input and file boxes
+    QString picturesFolder;                     // the operator's pictures
+    std::function<QStringList()> platformPorts; // port names the platform lists
+    QString profileFilePath;                    // the profile file
+    QString announceFolder;                     // where device simulators announce their ports
+
+    static PanelEnvironment defaults();
+
+    DialogServices dialogServices() const { return {prompts, picturesFolder}; }
+};

@@ -1,0 +1,346 @@
+#include "dialogs/profileselectordialog.h"
+
+#include "dialogs/profileeditordialog.h"
+#include "profiles/profileimages.h"
+#include "profiles/profilestore.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// The common component types come first, in the order operators look for them;
+// any other type follows them, ordered by its text.
+const QStringList &typeOrder()
+{
+    static const QStringList order{QStringLiteral("Резистор"), QStringLiteral("Конденсатор"),
+                                   QStringLiteral("Диод"), QStringLiteral("Транзистор"),
+                                   QStringLiteral("Микросхема")};
+    return order;
+}
+
+int typeRank(const QString &type)
+{
+    const int at = int(typeOrder().indexOf(type));
+    return at < 0 ? int(typeOrder().size()) : at;
+}
+
+QListWidgetItem *inertItem(const QString &text)
+{
+    auto *item = new QListWidgetItem(text);
+    item->setFlags(Qt::NoItemFlags);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+bool sameIdentity(const Profile &a, const Profile &b)
+{
+    return a.name == b.name && a.type == b.type && a.group == b.group;
+}
+
+} // namespace
+
+ProfileSelectorDialog::ProfileSelectorDialog(const QString &group, ProfileStore *store, QWidget *parent,
+                                             DialogServices services)
+    : QDialog(parent), m_group(group), m_store(store), m_services(std::move(services))
+{
+    setWindowTitle(QStringLiteral("Выбор профиля — ") + group);
+    setMinimumSize(450, 550);
+    setModal(true);
+
+    auto *layout = new QVBoxLayout(this);
+
+    searchEdit = new QLineEdit(this);
+    searchEdit->setObjectName(QStringLiteral("searchEdit"));
+    searchEdit->setPlaceholderText(QStringLiteral("🔍 Поиск профиля..."));
+    layout->addWidget(searchEdit);
+
+    profileList = new QListWidget(this);
+    profileList->setObjectName(QStringLiteral("profileList"));
+    profileList->setIconSize(QSize(40, 40));
+    layout->addWidget(profileList);
+
+    countLabel = new QLabel(this);
+    countLabel->setObjectName(QStringLiteral("countLabel"));
+    countLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(countLabel);
+
+    const auto button = [this](const QString &text, const char *name) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    loadButton = button(QStringLiteral("✅ Загрузить"), "loadButton");
+    editButton = button(QStringLiteral("✏️ Редактировать"), "editButton");
+    addButton = button(QStringLiteral("➕ Добавить"), "addButton");
+    deleteButton = button(QStringLiteral("🗑 Удалить"), "deleteButton");
+    cancelButton = button(QStringLiteral("✖ Отмена"), "cancelButton");
+    loadButton->setEnabled(false);
+    editButton->setEnabled(false);
+    deleteButton->setEnabled(false);
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {loadButton, editButton, addButton, deleteButton, cancelButton})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+
+    connect(searchEdit, &QLineEdit::textChanged, this, &ProfileSelectorDialog::onSearchTextChanged);
+    connect(profileList, &QListWidget::itemClicked, this, &ProfileSelectorDialog::onItemClicked);
+    connect(profileList, &QListWidget::itemDoubleClicked, this, &ProfileSelectorDialog::onItemDoubleClicked);
+    // Follows the current item however it moves (keys, a rebuilt list), so the
+    // buttons never offer an action on a profile that is no longer current.
+    connect(profileList, &QListWidget::currentItemChanged, this, [this] { updateButtons(); });
+    connect(loadButton, &QPushButton::clicked, this, &ProfileSelectorDialog::onLoadClicked);
+    connect(editButton, &QPushButton::clicked, this, &ProfileSelectorDialog::onEditClicked);
+    connect(addButton, &QPushButton::clicked, this, &ProfileSelectorDialog::onAddClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &ProfileSelectorDialog::onDeleteClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    populateList(QString());
+    updateButtons();
+}
+
+void ProfileSelectorDialog::populateList(const QString &searchText)
+{
+    profileList->clear();
+    m_shown.clear();
+
+    if (m_store) {
+        const QList<Profile> &all = m_store->profiles();
+        for (int i = 0; i < all.size(); ++i) {
+            const Profile &p = all.at(i);
+            if (p.group != m_group)
+                continue;
+            if (!searchText.isEmpty() && !p.name.contains(searchText, Qt::CaseInsensitive) &&
+                !p.type.contains(searchText, Qt::CaseInsensitive) &&
+                !p.group.contains(searchText, Qt::CaseInsensitive))
+                continue;
+            m_shown.append({i, p});
+        }
+    }
+
+    // Stable, so profiles equal on every key keep the store's order.
+    std::stable_sort(m_shown.begin(), m_shown.end(), [](const Shown &a, const Shown &b) {
+        const int rankA = typeRank(a.profile.type);
+        const int rankB = typeRank(b.profile.type);
+        if (rankA != rankB)
+            return rankA < rankB;
+        if (a.profile.type != b.profile.type)
+            return a.profile.type < b.profile.type;
+        const int numberA = extractNumber(a.profile.name);
+        const int numberB = extractNumber(b.profile.name);
+        if (numberA != numberB)
+            return numberA < numberB;
+        return a.profile.name < b.profile.name;
+    });
+
+    QString previousType;
+    for (const Shown &shown : std::as_const(m_shown)) {
+        const Profile &p = shown.profile;
+        if (p.type != previousType) {
+            QListWidgetItem *header = inertItem(QStringLiteral("── ") + p.type + QStringLiteral(" ──"));
+            QFont font = header->font();
+            font.setWeight(QFont::Bold);
+            header->setFont(font);
+            profileList->addItem(header);
+            previousType = p.type;
+        }
+        auto *item = new QListWidgetItem(p.name);
+        item->setData(KeyRole, p.name + QLatin1Char('|') + p.type);
+        item->setData(StoreIndexRole, shown.storeIndex);
+        item->setIcon(iconFor(p.imageName));
+        profileList->addItem(item);
+    }
+
+    if (m_shown.isEmpty())
+        profileList->addItem(
+            inertItem(QStringLiteral("Нет профилей в группе \"") + m_group + QLatin1Char('"')));
+
+    countLabel->setText(m_shown.isEmpty()
+                            ? QStringLiteral("Нет профилей")
+                            : QStringLiteral("Всего профилей: ") + QString::number(m_shown.size()));
+}
+
+QIcon ProfileSelectorDialog::iconFor(const QString &imageName)
+{
+    const auto cached = m_icons.constFind(imageName);
+    if (cached != m_icons.constEnd())
+        return *cached;
+
+    // A missing or undecodable picture gives an item without an icon.
+    const QPixmap picture = cachedProfileIcon(imageName, m_services.picturesFolder, QSize(40, 40));
+    const QIcon icon = picture.isNull() ? QIcon() : QIcon(picture);
+    m_icons.insert(imageName, icon);
+    return icon;
+}
+
+void ProfileSelectorDialog::updateButtons()
+{
+    const QListWidgetItem *current = profileList->currentItem();
+    const bool onProfile = current && (current->flags() & Qt::ItemIsSelectable);
+    loadButton->setEnabled(onProfile);
+    editButton->setEnabled(onProfile);
+    deleteButton->setEnabled(onProfile);
+}
+
+const ProfileSelectorDialog::Shown *ProfileSelectorDialog::shownOf(const QListWidgetItem *item) const
+{
+    if (!item || !(item->flags() & Qt::ItemIsSelectable))
+        return nullptr;
+    bool ok = false;
+    const int storeIndex = item->data(StoreIndexRole).toInt(&ok);
+    if (!ok)
+        return nullptr;
+    for (const Shown &shown : m_shown) {
+        if (shown.storeIndex == storeIndex)
+            return &shown;
+    }
+    return nullptr;
+}
+
+// The shown profile of an item, provided the store still holds it at the same
+// index; a warning otherwise.
+const ProfileSelectorDialog::Shown *ProfileSelectorDialog::storedOf(const QListWidgetItem *item)
+{
+    const Shown *shown = shownOf(item);
+    if (!shown || !m_store || shown->storeIndex >= m_store->profiles().size() ||
+        !sameIdentity(m_store->profiles().at(shown->storeIndex), shown->profile)) {
+        m_services.ask().warning(this, QStringLiteral("Ошибка"), QStringLiteral("Профиль не найден"));
+        return nullptr;
+    }
+    return shown;
+}
+
+void ProfileSelectorDialog::loadItem(QListWidgetItem *item)
+{
+    const Shown *shown = shownOf(item);
+    if (!shown)
+        return;
+    const Profile chosen = shown->profile;
+    emit profileLoaded(chosen);
+    accept();
+}
+
+void ProfileSelectorDialog::onItemClicked(QListWidgetItem *)
+{
+    updateButtons();
+}
+
+void ProfileSelectorDialog::onItemDoubleClicked(QListWidgetItem *item)
+{
+    loadItem(item);
+}
+
+void ProfileSelectorDialog::onSearchTextChanged(const QString &text)
+{
+    populateList(text);
+}
+
+void ProfileSelectorDialog::onLoadClicked()
+{
+    loadItem(profileList->currentItem());
+}
+
+int ProfileSelectorDialog::runEditor(ProfileEditorDialog &editor)
+{
+    return editor.exec();
+}
+
+// Opens the editor for a store index (-1: a new profile) fixed to this group.
+// Returns the profile as saved when the editor saved, nothing when it was
+// cancelled; a deletion counts as accepted with no profile to follow.
+ProfileSelectorDialog::EditorOutcome ProfileSelectorDialog::runEditorFor(int index)
+{
+    ProfileEditorDialog editor(m_store, index, this, m_services);
+    editor.setGroup(m_group);
+    editor.setGroupFixed(true);
+    EditorOutcome outcome;
+    outcome.accepted = runEditor(editor) == QDialog::Accepted;
+    if (outcome.accepted) {
+        // A picture may have been imported under a name that had no file before.
+        m_icons.clear();
+        if (editor.wasDeleted()) {
+            emit profileRemoved(index);
+        } else if (editor.wasSaved()) {
+            outcome.saved = editor.savedProfile();
+            emit profileSaved(editor.profileIndex(), *outcome.saved);
+        }
+    }
+    return outcome;
+}
+
+void ProfileSelectorDialog::onEditClicked()
+{
+    QListWidgetItem *current = profileList->currentItem();
+    if (!current || !(current->flags() & Qt::ItemIsSelectable))
+        return;
+    const Shown *shown = storedOf(current);
+    if (!shown)
+        return;
+
+    const EditorOutcome outcome = runEditorFor(shown->storeIndex);
+    if (!outcome.accepted)
+        return;
+
+    populateList(searchEdit->text());
+    // The edited profile stays current, also when it was renamed or moved to
+    // another type (it is found by value, as the store re-sorted).
+    if (outcome.saved) {
+        const QList<Profile> &all = m_store->profiles();
+        const int storeIndex = int(std::find(all.cbegin(), all.cend(), *outcome.saved) - all.cbegin());
+        for (int row = 0; row < profileList->count(); ++row) {
+            QListWidgetItem *item = profileList->item(row);
+            if ((item->flags() & Qt::ItemIsSelectable) && item->data(StoreIndexRole).toInt() == storeIndex) {
+                profileList->setCurrentItem(item);
+                break;
+            }
+        }
+    }
+    updateButtons();
+    emit storeChanged();
+}
+
+void ProfileSelectorDialog::onAddClicked()
+{
+    if (!runEditorFor(-1).accepted)
+        return;
+
+    populateList(searchEdit->text());
+    for (int row = profileList->count() - 1; row >= 0; --row) {
+        QListWidgetItem *item = profileList->item(row);
+        if (item->flags() & Qt::ItemIsSelectable) {
+            profileList->setCurrentItem(item);
+            break;
+        }
+    }
+    updateButtons();
+    emit storeChanged();
+}
+
+void ProfileSelectorDialog::onDeleteClicked()
+{
+    QListWidgetItem *current = profileList->currentItem();
+    if (!current || !(current->flags() & Qt::ItemIsSelectable))
+        return;
+    const Shown *shown = storedOf(current);
+    if (!shown)
+        return;
+
+    const QString text =
+        QStringLiteral("Удалить профиль \"%1 (%2)\"?").arg(shown->profile.name, shown->profile.type);
+    if (!m_services.ask().question(this, QStringLiteral("Подтверждение удаления"), text))
+        return;
+
+    const int index = shown->storeIndex;
+    m_store->removeProfile(index);
+    emit profileRemoved(index);
+    populateList(searchEdit->text());
+    updateButtons();
+    emit storeChanged();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dialogs/dialogservices.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+// Shows the usage counters and dates the main window holds, and passes on the
+// operator's request to reset them. It keeps no statistics of its own: the values
+// are a snapshot of the last updateStatistics() (or zeros after a reset request).
+class StatisticsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit StatisticsDialog(QWidget *parent = nullptr, DialogServices services = {});
+
+    // Counters are 64-bit: a long-lived device's work time in milliseconds does not
+    // fit 32 bits.
+    void updateStatistics(qint64 totalCycles, qint64 totalWorkTimeMs, qint64 startCount, qint64 stopCount,
+                          const QDateTime &sessionStart, const QDateTime &firstStart,
+                          const QDateTime &periodStart);
+
+signals:
+    // The access code as typed, never empty; the device decides whether it is right.
+    void resetRequested(const QString &code);
+
+public slots:
+    void onResetClicked();
+
+private:
+    QLabel *valueLabel(const char *objectName, const QString &text, const QString &style);
+
+    DialogServices m_services;
+
+    QLabel *startCountLabel = nullptr;
+    QLabel *stopCountLabel = nullptr;
+    QLabel *cyclesLabel = nullptr;
+    QLabel *workTimeLabel = nullptr;
+    QLabel *firstStartLabel = nullptr;
+    QLabel *periodStartLabel = nullptr;
+    QLabel *sessionTimeLabel = nullptr;
+    QPushButton *resetButton = nullptr;
+    QPushButton *closeButton = nullptr;
+};

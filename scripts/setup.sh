@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what building and testing the panel needs on a Debian 12 machine.
+# Does nothing when everything is already present; never asks questions.
+#
+#   scripts/setup.sh            build + test needs (Qt 6, CMake, compiler)
+#   scripts/setup.sh --display  also Xvfb and ImageMagick, for real-window checks
+#   scripts/setup.sh --fuzz     also clang with libFuzzer
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libgl-dev)
+for arg in "$@"; do
+    case "$arg" in
+        --display) packages+=(xvfb x11-utils imagemagick) ;;
+        --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

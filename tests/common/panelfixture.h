@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/mainwindow.h"
+#include "app/mainwindowui.h"
+#include "scriptedprompts.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <memory>
+
+// Reads and drives what the operator cannot reach directly: the window's state
+// members and private operations.
+class MainWindowProbe
+{
+public:
+    explicit MainWindowProbe(MainWindow &window) : w(window) {}
+
+    MainWindowUi &ui() { return *w.ui; }
+    QSerialPort *port() { return w.serialPort; }
+    ProfileStore *store() { return w.profileStore; }
+
+    QStringList log() const
+    {
+        QStringList lines;
+        const QTextDocument *doc = w.ui->logTextEdit->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            lines << b.text();
+        return lines;
+    }
+
+    void appendLog(const QString &text, bool error = false) { w.appendLog(text, error); }
+    void sendCommand(const QString &text, bool silent = false) { w.sendCommand(text, silent); }
+    void interpretLine(const QString &line) { w.interpretLine(line); }
+    bool isHiddenFromLog(const QString &line) const { return w.isHiddenFromLog(line); }
+    void showReadyLayout() { w.showReadyLayout(); }
+
+    int &dispenserWork() { return w.dispenserWork; }
+    int &vacuumWork() { return w.vacuumWork; }
+    int &pauseSeconds() { return w.pauseSeconds; }
+    int &resetMs() { return w.resetMs; }
+    int &repeatCount() { return w.repeatCount; }
+    int &mode() { return w.mode; }
+    int &indicationMode() { return w.indicationMode; }
+    bool &soundOn() { return w.soundOn; }
+    int &reminderMinutes() { return w.reminderMinutes; }
+    bool &compactLog() { return w.compactLog; }
+    bool &tooltipsEnabled() { return w.tooltipsEnabled; }
+    bool &sendLocked() { return w.sendLocked; }
+    bool &captionHold() { return w.captionHold; }
+    bool &startStopBusy() { return w.startStopBusy; }
+
+    int &currentProfileIndex() { return w.currentProfileIndex; }
+    bool &profileBoost() { return w.profileBoost; }
+    bool &boostPending() { return w.boostPending; }
+    bool &boostPhase() { return w.boostPhase; }
+    int &normalWork() { return w.normalWork; }
+    int &normalRepeat() { return w.normalRepeat; }
+    int &boostWork() { return w.boostWork; }
+    int &boostRepeat() { return w.boostRepeat; }
+
+    qint64 &totalCycles() { return w.totalCycles; }
+    qint64 &totalWorkTime() { return w.totalWorkTime; }
+    qint64 &startCount() { return w.startCount; }
+    qint64 &stopCount() { return w.stopCount; }
+    QDateTime &firstStartDateTime() { return w.firstStartDateTime; }
+    QDateTime &lastResetDateTime() { return w.lastResetDateTime; }
+    QDateTime &periodStartDateTime() { return w.periodStartDateTime; }
+    QDateTime &sessionStartDateTime() { return w.sessionStartDateTime; }
+    StatisticsDialog *statisticsDialog() { return w.statisticsDialog; }
+
+private:
+    MainWindow &w;
+};
+
+// A window with its own profile file, pictures folder, port announcements and
+// scripted dialogs, all inside one temporary folder.
+class PanelFixture
+{
+public:
+    PanelFixture()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("profiles"));
+        QDir(dir.path()).mkpath(QStringLiteral("images"));
+        QDir(dir.path()).mkpath(QStringLiteral("announce"));
+    }
+
+    PanelEnvironment environment() const
+    {
+        PanelEnvironment env;
+        env.prompts = prompts;
+        env.picturesFolder = dir.filePath(QStringLiteral("images"));
+        const QStringList listed = platformPorts;
+        env.platformPorts = [listed] {
+            return listed;
+        };
+        env.profileFilePath = profileFile();
+        env.announceFolder = dir.filePath(QStringLiteral("announce"));
+        return env;
+    }
+
+    std::unique_ptr<MainWindow> makeWindow() const { return std::make_unique<MainWindow>(environment()); }
+
+    QString profileFile() const { return dir.filePath(QStringLiteral("profiles/profiles.json")); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
+    QStringList platformPorts;
+};

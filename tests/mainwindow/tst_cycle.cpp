@@ -1,0 +1,333 @@
+// Runs end to end through a pseudo-terminal: the start and boost chains on the
+// wire, stops, the click lock, the end of a run, the mode switch and the
+// control-mode button.
+#include "common/devicefixture.h"
+#include "common/testmain.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+class CycleTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startWithoutPortDoesNothing();
+    void endlessStartSendsOnlyStart();
+    void countedStartSendsChain();
+    void startBeforeAnyWorkUsesDeviceWork();
+    void stopDuringRun();
+    void secondClickWithinLockIgnored();
+    void stopCancelsPendingChain();
+    void boostPlanEndToEnd();
+    void loadedProfileWithEmptyNormalPhaseReachesDevice_data();
+    void loadedProfileWithEmptyNormalPhaseReachesDevice();
+    void vacuumEndLineSkipsMessage();
+    void deviceButtonRunsStartStop();
+    void modeSwitchFollowUp();
+    void modeSwitchWithoutPort();
+    void autonomousToggle();
+    void autonomousWithoutPort();
+};
+
+void CycleTest::startWithoutPortDoesNothing()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    const QStringList before = probe.log();
+    probe.ui().startStopButton->click();
+    QCOMPARE(probe.log(), before);
+    QCOMPARE(probe.startCount(), 0);
+}
+
+void CycleTest::endlessStartSendsOnlyStart()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.normalRepeat() = 0;
+    const int start = probe.log().size();
+    probe.ui().startStopButton->click();
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
+    QTest::qWait(700);
+    QCOMPARE(fx.lines, QStringList{"START"});
+    QCOMPARE(probe.log().mid(start), QStringList{"✅ Отправлено: START"});
+    QCOMPARE(probe.startCount(), 1);
+}
+
+void CycleTest::countedStartSendsChain()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.normalWork() = 640;
+    probe.normalRepeat() = 3;
+    fx.clock.restart();
+    probe.ui().startStopButton->click();
+    // The caption turns when START goes out.
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
+    QTRY_COMPARE(fx.lines.size(), 3);
+    QCOMPARE(fx.lines, (QStringList{"SET WORK=640", "SET REPEAT=3", "START"}));
+    QVERIFY(fx.times[1] - fx.times[0] >= 240);
+    QVERIFY(fx.times[2] - fx.times[1] >= 240);
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
+    QCOMPARE(probe.log().filter("Отправлено"), QStringList{"✅ Отправлено: START"});
+}
+
+void CycleTest::startBeforeAnyWorkUsesDeviceWork()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.interpretLine("📌 ДОЗАТОР: WORK=350 REPEAT=2");
+    QCOMPARE(probe.normalWork(), 0);
+    probe.ui().startStopButton->click();
+    QTRY_COMPARE(fx.lines.size(), 3);
+    QCOMPARE(fx.lines.first(), QStringLiteral("SET WORK=350"));
+
+    // The estimate and the work-time total use what was sent.
+    probe.interpretLine("⏳ ОЖИДАНИЕ: 5 СЕК");
+    QCOMPARE(probe.log().last(), QStringLiteral("⏳ ОЖИДАНИЕ: 4.7 СЕК (2 цикла × 2.350 СЕК)"));
+    probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
+    QCOMPARE(probe.totalCycles(), 2);
+    QCOMPARE(probe.totalWorkTime(), 4700);
+}
+
+void CycleTest::stopDuringRun()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.interpretLine("⚙ РАБОТА 1/5");
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
+    const int start = probe.log().size();
+    probe.ui().startStopButton->click();
+    QTRY_COMPARE(fx.lines, QStringList{"STOP"});
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
+    QCOMPARE(probe.log().mid(start), QStringList{"✅ Отправлено: STOP"});
+    QCOMPARE(probe.stopCount(), 1);
+    // For a second after the click, state lines may not turn the caption back.
+    probe.interpretLine("⚙ РАБОТА 2/5");
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
+}
+
+void CycleTest::secondClickWithinLockIgnored()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.normalRepeat() = 0;
+    probe.ui().startStopButton->click();
+    probe.ui().startStopButton->click();
+    QTest::qWait(400);
+    QCOMPARE(fx.lines, QStringList{"START"});
+    QCOMPARE(probe.stopCount(), 0);
+    QTest::qWait(800);
+    probe.ui().startStopButton->click();
+    QTRY_COMPARE(fx.lines, (QStringList{"START", "STOP"}));
+}
+
+void CycleTest::stopCancelsPendingChain()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.normalWork() = 500;
+    probe.normalRepeat() = 4;
+    probe.profileBoost() = true;
+    probe.boostWork() = 900;
+    probe.boostRepeat() = 2;
+    probe.ui().startStopButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 2000);
+    QTest::qWait(1100); // past the click lock
+
+    // The normal phase ends; the boost chain starts; the operator stops 50 ms in,
+    // inside the send lock of the boost chain's first command.
+    probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
+    QTest::qWait(50);
+    probe.ui().startStopButton->click();
+    QTest::qWait(900);
+    QCOMPARE(fx.lines, (QStringList{"SET WORK=500", "SET REPEAT=4", "START", "SET WORK=900", "STOP"}));
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
+}
+
+void CycleTest::boostPlanEndToEnd()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.normalWork() = 800;
+    probe.normalRepeat() = 7;
+    probe.profileBoost() = true;
+    probe.boostWork() = 1200;
+    probe.boostRepeat() = 3;
+    probe.resetMs() = 1000;
+    probe.pauseSeconds() = 1;
+
+    probe.ui().startStopButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 2000);
+    QVERIFY(probe.boostPending());
+
+    const int start = probe.log().size();
+    probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
+    QVERIFY(probe.boostPhase());
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 6, 2000);
+    QCOMPARE(fx.lines.mid(3), (QStringList{"SET WORK=1200", "SET REPEAT=3", "START"}));
+    QCOMPARE(probe.log().mid(start), QStringList()); // the boost chain is silent
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
+
+    // The boost run's own start line is not news.
+    probe.interpretLine("▶ ЦИКЛ ЗАПУЩЕН");
+    QCOMPARE(probe.log().mid(start), QStringList());
+
+    probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
+    QCOMPARE(probe.totalCycles(), 10);
+    // 7 × 2.8 s + 3 × 3.2 s
+    QCOMPARE(probe.totalWorkTime(), 19600 + 9600);
+    QVERIFY(!probe.boostPhase());
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
+    QCOMPARE(probe.log().mid(start), (QStringList{"✅ Циклы завершены", QString()}));
+}
+
+void CycleTest::loadedProfileWithEmptyNormalPhaseReachesDevice_data()
+{
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<bool>("boost");
+    QTest::addColumn<QStringList>("wire");
+
+    QTest::newRow("endless step") << 0 << false << QStringList{"SET WORK=800", "SET REPEAT=0", "START"};
+    QTest::newRow("boost covers every dose")
+        << 3 << true << QStringList{"SET WORK=1200", "SET REPEAT=5", "START"};
+}
+
+void CycleTest::loadedProfileWithEmptyNormalPhaseReachesDevice()
+{
+    QFETCH(int, repeat);
+    QFETCH(bool, boost);
+    QFETCH(QStringList, wire);
+
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    Profile profile;
+    profile.name = "0805";
+    profile.type = "Резистор";
+    profile.group = "Паста";
+    profile.steps = {{800, repeat}};
+    profile.boostEnabled = boost;
+    profile.boostCount = 5;
+    profile.boostMultiplier = 1.5;
+    window->applyProfile(profile);
+    probe.currentProfileIndex() = 0; // as if found in the store
+    QCOMPARE(probe.normalRepeat(), 0);
+
+    probe.ui().startStopButton->click();
+    QCOMPARE(probe.ui().startStopButton->text(),
+             boost ? QStringLiteral("⏹ СТОП") : QStringLiteral("▶ СТАРТ"));
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 2000);
+    QCOMPARE(fx.lines, wire);
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
+}
+
+void CycleTest::vacuumEndLineSkipsMessage()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    const int start = probe.log().size();
+    probe.interpretLine("✅ ВАКУУМАТОР ЗАВЕРШЁН");
+    QCOMPARE(probe.log().mid(start), QStringList());
+    QVERIFY(!probe.isHiddenFromLog("✅ ВАКУУМАТОР ЗАВЕРШЁН"));
+}
+
+void CycleTest::deviceButtonRunsStartStop()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.waitForPeer());
+    QVERIFY(fx.settle());
+    probe.normalRepeat() = 0;
+    fx.pty.writeLine("🔘 Кнопка нажата!");
+    QTRY_COMPARE(fx.lines, QStringList{"START"});
+    QCOMPARE(probe.log().filter("Кнопка нажата"), QStringList{"🔘 Кнопка нажата!"});
+}
+
+void CycleTest::modeSwitchFollowUp()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    const int start = probe.log().size();
+    fx.clock.restart();
+    probe.ui().modeToggleButton->click();
+    QCOMPARE(probe.mode(), 1);
+    QCOMPARE(probe.ui().modeToggleButton->text(), QStringLiteral("ВАКУУМАТОР"));
+    QTRY_COMPARE(fx.lines, (QStringList{"MODE 1", "GET"}));
+    QVERIFY(fx.times[1] >= 290);
+    QCOMPARE(probe.log().mid(start), QStringList{"✅ Отправлено: MODE 1"});
+}
+
+void CycleTest::modeSwitchWithoutPort()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    probe.ui().workSpinBox->setValue(700);
+    QMetaObject::invokeMethod(window.get(), "on_modeToggleButton_clicked");
+    QCOMPARE(probe.mode(), 1);
+    QCOMPARE(probe.ui().workSpinBox->value(), 30000);
+    QCOMPARE(probe.log().last(), QStringLiteral("❌ Нет соединения с прибором"));
+    QTest::qWait(400); // the follow-up GET falls into the quiet time
+    QCOMPARE(probe.log().filter("Нет соединения").size(), 1);
+}
+
+void CycleTest::autonomousToggle()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    Profile profile;
+    profile.name = "0603";
+    profile.type = "Конденсатор";
+    profile.steps = {{400, 2}};
+    window->applyProfile(profile);
+    probe.currentProfileIndex() = 0;
+    const QString look = probe.ui().autonomousButton->text();
+
+    const int start = probe.log().size();
+    probe.ui().autonomousButton->click();
+    QCOMPARE(probe.currentProfileIndex(), -1);
+    QCOMPARE(probe.ui().selectedProfileLabel->text(), QStringLiteral("Профиль: ---"));
+    QCOMPARE(probe.log().mid(start),
+             QStringList{"⚠️ Профиль сброшен (автономный режим)"});
+    QTRY_COMPARE(fx.lines, (QStringList{"AUTONOMOUS TOGGLE", "GET"}));
+    QCOMPARE(probe.ui().autonomousButton->text(), look); // only a report changes the look
+}
+
+void CycleTest::autonomousWithoutPort()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    const int start = probe.log().size();
+    QMetaObject::invokeMethod(window.get(), "on_autonomousButton_clicked");
+    QMetaObject::invokeMethod(window.get(), "on_autonomousButton_clicked");
+    QCOMPARE(probe.log().mid(start),
+             (QStringList{"❌ Нет соединения с прибором", "❌ Нет соединения с прибором"}));
+}
+
+RUZIRO_TEST_MAIN(CycleTest)
+#include "tst_cycle.moc"

@@ -1,0 +1,358 @@
+// The serial link end to end through a pseudo-terminal: ports, the connect
+// sequence, sending with its lock, the command buttons, receiving and losing the line.
+#include "common/devicefixture.h"
+#include "common/testmain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+
+class LinkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void connectSequence();
+    void connectWithoutPort_data();
+    void connectWithoutPort();
+    void failedOpenKeepsButtons();
+    void alreadyOpen();
+    void disconnectClearsLog();
+    void disconnectCancelsSequence();
+    void sendLockDropsSecondCommand();
+    void noConnectionQuietTime();
+    void commandButtons_data();
+    void commandButtons();
+    void emptyCodeSendsNothing();
+    void indicationSentOnce();
+    void reminderStatusMessage();
+    void receivedLinesReachLog();
+    void simulatorAnnouncementListed();
+    void unpluggedDeviceClosesPortOnce();
+};
+
+void LinkTest::connectSequence()
+{
+    DeviceFixture fx;
+    QVERIFY(fx.ok);
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 4000);
+    QCOMPARE(fx.lines,
+             (QStringList{"SETDATE=" + QDate::currentDate().toString("yyyyMMdd"), "GETSTATS", "GET"}));
+    QVERIFY(!fx.wire.contains('\r'));
+    QVERIFY2(fx.times[0] < 200, qPrintable(QString::number(fx.times[0])));
+    QVERIFY2(fx.times[1] >= 450 && fx.times[1] < 1000, qPrintable(QString::number(fx.times[1])));
+    QVERIFY2(fx.times[2] >= 1450 && fx.times[2] < 2200, qPrintable(QString::number(fx.times[2])));
+
+    QCOMPARE(probe.log().mid(3), QStringList{"Подключено к " + fx.pty.slavePath()});
+    QVERIFY(!probe.ui().connectPortButton->isEnabled());
+    QVERIFY(probe.ui().disconnectPortButton->isEnabled());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Ruziro Rudi"));
+    QCOMPARE(probe.port()->baudRate(), 9600);
+    QCOMPARE(probe.port()->dataBits(), QSerialPort::Data8);
+    QCOMPARE(probe.port()->parity(), QSerialPort::NoParity);
+    QCOMPARE(probe.port()->stopBits(), QSerialPort::OneStop);
+    QCOMPARE(probe.port()->flowControl(), QSerialPort::NoFlowControl);
+}
+
+void LinkTest::connectWithoutPort_data()
+{
+    QTest::addColumn<QStringList>("ports");
+    QTest::newRow("no ports, placeholder") << QStringList();
+    QTest::newRow("empty name") << QStringList{QString()};
+}
+
+void LinkTest::connectWithoutPort()
+{
+    QFETCH(QStringList, ports);
+    PanelFixture fx;
+    fx.platformPorts = ports;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    probe.ui().connectPortButton->click();
+    QCOMPARE(probe.log().last(), QStringLiteral("❌ Выберите COM-порт"));
+    QVERIFY(!probe.port());
+}
+
+void LinkTest::failedOpenKeepsButtons()
+{
+    PanelFixture fx;
+    fx.platformPorts = {fx.dir.filePath("no-such-port")};
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        probe.ui().connectPortButton->click();
+        QCOMPARE(probe.log().last(), "❌ Ошибка: не удалось открыть " + fx.platformPorts.first());
+        QVERIFY(!probe.port());
+        QVERIFY(probe.ui().connectPortButton->isEnabled());
+        QVERIFY(!probe.ui().disconnectPortButton->isEnabled());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Ruziro Rudi"));
+    }
+}
+
+void LinkTest::alreadyOpen()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(probe.port() && probe.port()->isOpen());
+    QSerialPort *first = probe.port();
+    QMetaObject::invokeMethod(window.get(), "on_connectPortButton_clicked");
+    QCOMPARE(probe.log().last(), QStringLiteral("Порт уже открыт"));
+    QCOMPARE(probe.port(), first);
+
+    // Refreshing the list while connected leaves the connection alone.
+    probe.ui().refreshPortsButton->click();
+    QVERIFY(probe.port()->isOpen());
+}
+
+void LinkTest::disconnectClearsLog()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    probe.ui().disconnectPortButton->click();
+    QCOMPARE(probe.log(), QStringList{"🔌 Соединение разорвано. Подключитесь заново."});
+    QVERIFY(!probe.port()->isOpen());
+    QVERIFY(probe.ui().connectPortButton->isEnabled());
+    QVERIFY(!probe.ui().disconnectPortButton->isEnabled());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Ruziro Rudi — подключите прибор"));
+
+    // A new connect brings the ready layout back.
+    probe.ui().connectPortButton->click();
+    QVERIFY(probe.port()->isOpen());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Ruziro Rudi"));
+}
+
+void LinkTest::disconnectCancelsSequence()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    probe.ui().disconnectPortButton->click();
+    QTest::qWait(1700);
+    // GETSTATS and GET found no port: one warning, the second inside the quiet time.
+    QCOMPARE(probe.log(),
+             (QStringList{"🔌 Соединение разорвано. Подключитесь заново.", "❌ Нет соединения с прибором"}));
+    QCOMPARE(fx.lines.size(), 1);
+}
+
+void LinkTest::sendLockDropsSecondCommand()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.ui().helpButton->click();
+    QTest::qWait(100);
+    probe.ui().getSettingsButton->click();
+    QTest::qWait(400);
+    QCOMPARE(fx.wire, QByteArray("HELP\n"));
+}
+
+void LinkTest::noConnectionQuietTime()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    probe.showReadyLayout();
+    const int start = probe.log().size();
+    probe.ui().helpButton->click();
+    probe.ui().soundTestButton->click();
+    probe.ui().setPauseButton->click();
+    QCOMPARE(probe.log().mid(start), QStringList{"❌ Нет соединения с прибором"});
+    QTest::qWait(2500);
+    probe.ui().helpButton->click();
+    QCOMPARE(probe.log().mid(start),
+             (QStringList{"❌ Нет соединения с прибором", "❌ Нет соединения с прибором"}));
+}
+
+// Each command control: what it writes and what the log says.
+void LinkTest::commandButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QStringList>("logged");
+
+    QTest::newRow("GET") << "getSettingsButton"
+                         << "" << QByteArray("GET\n") << QStringList();
+    QTest::newRow("HELP") << "helpButton"
+                          << "" << QByteArray("HELP\n") << QStringList();
+    QTest::newRow("IDACCESS") << "idAccessSendButton"
+                              << "code=  7788 " << QByteArray("IDACCESS=7788\n")
+                              << QStringList{"✅ Отправлено: IDACCESS=••••", "🔑 Код отправлен"};
+    QTest::newRow("IDWRITE") << "idWriteSendButton"
+                             << "code= 55 ;id=42" << QByteArray("IDWRITE=42,55\n")
+                             << QStringList{"✅ Отправлено: IDWRITE=42,••••", "📝 IDWRITE: 42"};
+    QTest::newRow("SOUND OFF") << "soundStatusButton"
+                               << "" << QByteArray("SOUND OFF\n") << QStringList{"✅ Отправлено: SOUND OFF"};
+    QTest::newRow("SOUND TEST") << "soundTestButton"
+                                << "" << QByteArray("SOUND TEST\n")
+                                << QStringList{"✅ Отправлено: SOUND TEST"};
+    QTest::newRow("SOUND IDLE") << "setIdleTimeoutButton"
+                                << "idle=0" << QByteArray("SOUND IDLE=0\n")
+                                << QStringList{"✅ Отправлено: SOUND IDLE=0"};
+    QTest::newRow("LIGHT") << "applyIndicationButton"
+                           << "light=2" << QByteArray("LIGHT 2\n") << QStringList{"✅ Отправлено: LIGHT 2"};
+    QTest::newRow("MODE") << "modeToggleButton"
+                          << "" << QByteArray("MODE 1\n") << QStringList{"✅ Отправлено: MODE 1"};
+    QTest::newRow("SET WORK") << "setWorkButton"
+                              << "work=730" << QByteArray("SET WORK=730\n")
+                              << QStringList{"✅ Отправлено: SET WORK=730"};
+    QTest::newRow("SET PAUSE") << "setPauseButton"
+                               << "pause=4" << QByteArray("SET PAUSE=4\n")
+                               << QStringList{"✅ Отправлено: SET PAUSE=4"};
+    QTest::newRow("SET RESET") << "setResetButton"
+                               << "reset=300" << QByteArray("SET RESET=300\n")
+                               << QStringList{"✅ Отправлено: SET RESET=300"};
+    QTest::newRow("SET REPEAT") << "setRepeatButton"
+                                << "repeat=0" << QByteArray("SET REPEAT=0\n")
+                                << QStringList{"✅ Отправлено: SET REPEAT=0"};
+}
+
+void LinkTest::commandButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, wire);
+    QFETCH(QStringList, logged);
+
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    auto &ui = probe.ui();
+    QVERIFY(fx.settle());
+
+    for (const QString &item : setup.split(';', Qt::SkipEmptyParts)) {
+        const QString key = item.section('=', 0, 0).trimmed();
+        const QString value = item.section('=', 1);
+        if (key == "code")
+            ui.lineEdit->setText(value);
+        else if (key == "id")
+            ui.idWriteSpinBox->setValue(value.toInt());
+        else if (key == "idle")
+            ui.idleTimeoutSpinBox->setValue(value.toInt());
+        else if (key == "light")
+            ui.indicationComboBox->setCurrentIndex(value.toInt());
+        else if (key == "work")
+            ui.workSpinBox->setValue(value.toInt());
+        else if (key == "pause")
+            ui.pauseSpinBox->setValue(value.toInt());
+        else if (key == "reset")
+            ui.resetSpinBox->setValue(value.toInt());
+        else if (key == "repeat")
+            ui.repeatSpinBox->setValue(value.toInt());
+    }
+    const int start = probe.log().size();
+    window->findChild<QPushButton *>(button)->click();
+    QTRY_COMPARE(fx.wire, wire);
+    QCOMPARE(probe.log().mid(start), logged);
+    if (button.startsWith("id"))
+        QVERIFY(ui.lineEdit->text().isEmpty());
+}
+
+void LinkTest::emptyCodeSendsNothing()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    const QStringList before = probe.log();
+    probe.ui().lineEdit->setText("   ");
+    probe.ui().idAccessSendButton->click();
+    probe.ui().idWriteSendButton->click();
+    QTest::qWait(300);
+    QVERIFY(fx.wire.isEmpty());
+    QCOMPARE(probe.log(), before);
+}
+
+void LinkTest::indicationSentOnce()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.ui().indicationComboBox->setCurrentIndex(1);
+    probe.ui().applyIndicationButton->click();
+    QTest::qWait(300);
+    probe.ui().applyIndicationButton->click();
+    QTest::qWait(300);
+    QCOMPARE(fx.wire, QByteArray("LIGHT 1\n"));
+}
+
+void LinkTest::reminderStatusMessage()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    probe.ui().idleTimeoutSpinBox->setValue(0);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Напоминание: ОТКЛЮЧЕНО"));
+    probe.ui().idleTimeoutSpinBox->setValue(15);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Напоминание: 15 мин"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().isEmpty(), 3000);
+}
+
+void LinkTest::receivedLinesReachLog()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.waitForPeer());
+    const int start = probe.log().size();
+    fx.pty.writeRaw("  hello \r\n\r\n   \n<b>5</b>\nsplit ");
+    QTRY_COMPARE(probe.log().mid(start), (QStringList{"hello", "<b>5</b>"}));
+    fx.pty.writeRaw("line\n");
+    QTRY_COMPARE(probe.log().mid(start), (QStringList{"hello", "<b>5</b>", "split line"}));
+
+    // A device that never ends its line: the tail is dropped with one warning.
+    fx.pty.writeRaw(QByteArray(12000, 'x'));
+    QTRY_COMPARE(probe.log().last(), QStringLiteral("❌ ⚠️ Буфер переполнен"));
+}
+
+void LinkTest::simulatorAnnouncementListed()
+{
+    PanelFixture fx;
+    PseudoTerminal pty;
+    QVERIFY(pty.open());
+    const QString entry = PortAnnouncement::announce(fx.dir.filePath("announce"), pty.slavePath());
+    QVERIFY(!entry.isEmpty());
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    QCOMPARE(probe.ui().portsCombo->itemText(0), pty.slavePath());
+    QCOMPARE(probe.log().at(1), QStringLiteral("Найдено портов: 1"));
+
+    PortAnnouncement::withdraw(entry);
+    probe.ui().refreshPortsButton->click();
+    QCOMPARE(probe.ui().portsCombo->itemText(0), QStringLiteral("Нет доступных портов"));
+}
+
+void LinkTest::unpluggedDeviceClosesPortOnce()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.waitForPeer());
+    fx.pty.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.port()->isOpen(), 3000);
+    QTest::qWait(300);
+    QCOMPARE(probe.log().filter(QStringLiteral("Связь с прибором потеряна")),
+             QStringList{"❌ Связь с прибором потеряна"});
+    // The layout stays: the operator recovers with Отключиться / Подключиться.
+    QVERIFY(probe.ui().disconnectPortButton->isEnabled());
+    QVERIFY(fx.pty.open());
+    QVERIFY(!PortAnnouncement::announce(fx.dir.filePath("announce"), fx.pty.slavePath()).isEmpty());
+    probe.ui().disconnectPortButton->click();
+    probe.ui().refreshPortsButton->click();
+    probe.ui().portsCombo->setCurrentText(fx.pty.slavePath());
+    probe.ui().connectPortButton->click();
+    QVERIFY(probe.port()->isOpen());
+}
+
+RUZIRO_TEST_MAIN(LinkTest)
+#include "tst_link.moc"

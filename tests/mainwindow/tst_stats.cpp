@@ -1,0 +1,255 @@
+// The window's statistics: counter lines, the persisted record, the dialog it
+// keeps, the reset request and the close sequence.
+#include "common/devicefixture.h"
+#include "common/testmain.h"
+#include "dialogs/statisticsdialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+
+class StatsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void counterLines_data();
+    void counterLines();
+    void dateLines_data();
+    void dateLines();
+    void recordWrittenAndReadBack();
+    void damagedRecordDoesNotStopStartup();
+    void resetConfirmation();
+    void resetRequestSendsCode();
+    void statsButtonKeepsOneDialog();
+    void runsAddToCounters();
+    void closeWhileConnectedSendsSaveStats();
+    void closeWhileDisconnectedWritesRecord();
+};
+
+static QVariant recorded(const QString &key)
+{
+    const QSettings r(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
+    return r.value(key);
+}
+
+void StatsTest::init()
+{
+    QSettings r(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
+    r.clear();
+    r.sync();
+}
+
+void StatsTest::counterLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<qint64>("starts");
+    QTest::addColumn<qint64>("stops");
+    QTest::addColumn<qint64>("cycles");
+    QTest::addColumn<qint64>("workMs");
+
+    QTest::newRow("starts") << "🚀 Запусков: 12 раз" << 12LL << 0LL << 0LL << 0LL;
+    QTest::newRow("stops") << "Остановок: 4" << 0LL << 4LL << 0LL << 0LL;
+    QTest::newRow("cycles") << "Циклов: 900" << 0LL << 0LL << 900LL << 0LL;
+    QTest::newRow("work seconds") << "Время работы: 3725" << 0LL << 0LL << 0LL << 3725000LL;
+    QTest::newRow("work beyond 32 bits") << "Время работы: 5000000" << 0LL << 0LL << 0LL << 5000000000LL;
+    QTest::newRow("first fragment wins") << "Запусков: 3 Циклов: 8" << 3LL << 0LL << 0LL << 0LL;
+    QTest::newRow("no digits: consumed") << "Запусков: нет Циклов: 8" << 0LL << 0LL << 0LL << 0LL;
+}
+
+void StatsTest::counterLines()
+{
+    QFETCH(QString, line);
+    QFETCH(qint64, starts);
+    QFETCH(qint64, stops);
+    QFETCH(qint64, cycles);
+    QFETCH(qint64, workMs);
+
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    probe.interpretLine(line);
+    QCOMPARE(probe.startCount(), starts);
+    QCOMPARE(probe.stopCount(), stops);
+    QCOMPARE(probe.totalCycles(), cycles);
+    QCOMPARE(probe.totalWorkTime(), workMs);
+    QVERIFY(!probe.isHiddenFromLog(line));
+    // Every changing line is saved at once.
+    QCOMPARE(recorded("totalWorkTime").toLongLong(), workMs);
+}
+
+void StatsTest::dateLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QDate>("firstStart");
+    QTest::addColumn<QDate>("periodStart");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("first start") << "📅 Дата первого запуска: 05.03.2024" << QDate(2024, 3, 5) << QDate()
+                                 << "📅 Дата первого запуска загружена: 05.03.2024";
+    QTest::newRow("period") << "📅 Начало статистики: 01.12.2026" << QDate() << QDate(2026, 12, 1)
+                            << "📅 Начало статистики загружена: 01.12.2026";
+    QTest::newRow("impossible date ignored")
+        << "📅 Дата первого запуска: 31.02.2024" << QDate(2020, 1, 1) << QDate() << "";
+    QTest::newRow("no date") << "📅 Начало статистики: скоро" << QDate(2020, 1, 1) << QDate() << "";
+}
+
+void StatsTest::dateLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QDate, firstStart);
+    QFETCH(QDate, periodStart);
+    QFETCH(QString, logged);
+
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    probe.firstStartDateTime() = QDateTime(QDate(2020, 1, 1), QTime(0, 0));
+    const int start = probe.log().size();
+    probe.interpretLine(line);
+    if (firstStart.isValid())
+        QCOMPARE(probe.firstStartDateTime(), QDateTime(firstStart, QTime(0, 0)));
+    QCOMPARE(probe.periodStartDateTime().date(), periodStart);
+    QCOMPARE(probe.log().mid(start), logged.isEmpty() ? QStringList() : QStringList{logged});
+}
+
+void StatsTest::recordWrittenAndReadBack()
+{
+    PanelFixture fx;
+    {
+        auto window = fx.makeWindow();
+        MainWindowProbe probe(*window);
+        probe.interpretLine("📅 Дата первого запуска: 05.03.2024");
+        probe.interpretLine("Циклов: 77");
+    }
+    QCOMPARE(recorded("totalCycles").toLongLong(), 77LL);
+    QCOMPARE(recorded("firstStartDateTime").toString(), QStringLiteral("2024-03-05T00:00:00"));
+    QVERIFY(!recorded("lastResetDateTime").isValid()); // unset dates are not written
+
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    QCOMPARE(probe.firstStartDateTime(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    QCOMPARE(probe.totalCycles(), 0); // counters come from the device, not the record
+}
+
+void StatsTest::damagedRecordDoesNotStopStartup()
+{
+    {
+        QSettings r(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
+        r.setValue("firstStartDateTime", "not a date");
+        r.setValue("lastResetDateTime", "2024-13-45T99:00:00");
+    }
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(!probe.firstStartDateTime().isValid());
+    QVERIFY(!probe.lastResetDateTime().isValid());
+}
+
+void StatsTest::resetConfirmation()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    probe.interpretLine("Циклов: 50");
+    probe.interpretLine("Запусков: 5");
+    probe.ui().statsButton->click();
+    auto *dialog = probe.statisticsDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLabel *>("cyclesLabel")->text(), QStringLiteral("50"));
+
+    const int start = probe.log().size();
+    probe.interpretLine("✅ Статистика сброшена");
+    QCOMPARE(probe.log().mid(start), QStringList{"🧹 Статистика сброшена"});
+    QCOMPARE(probe.totalCycles(), 0);
+    QCOMPARE(probe.startCount(), 0);
+    QCOMPARE(probe.firstStartDateTime().date(), QDate::currentDate());
+    QCOMPARE(probe.lastResetDateTime().date(), QDate::currentDate());
+    QCOMPARE(dialog->findChild<QLabel *>("cyclesLabel")->text(), QStringLiteral("0"));
+    const QString today = QDate::currentDate().toString("dd.MM.yyyy");
+    QCOMPARE(dialog->findChild<QLabel *>("firstStartLabel")->text(), today);
+    QCOMPARE(dialog->findChild<QLabel *>("periodStartLabel")->text(), today);
+    QCOMPARE(recorded("totalCycles").toLongLong(), 0LL);
+}
+
+void StatsTest::resetRequestSendsCode()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.ui().statsButton->click();
+    fx.prompts->answer(QStringLiteral(" 12 34"));
+    QMetaObject::invokeMethod(probe.statisticsDialog(), "onResetClicked");
+    QTRY_COMPARE(fx.lines, QStringList{"RESETSTATS= 12 34"});
+    QCOMPARE(probe.log().last(), QStringLiteral("🔑 Код доступа отправлен"));
+    QVERIFY(probe.log().filter("RESETSTATS").isEmpty());
+}
+
+void StatsTest::statsButtonKeepsOneDialog()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    probe.ui().statsButton->click();
+    auto *first = probe.statisticsDialog();
+    QVERIFY(first && first->isVisible());
+    QVERIFY(!first->isModal());
+    first->hide();
+    probe.interpretLine("Остановок: 9");
+    probe.ui().statsButton->click();
+    QCOMPARE(probe.statisticsDialog(), first);
+    QCOMPARE(window->findChildren<StatisticsDialog *>().size(), 1);
+    QCOMPARE(first->findChild<QLabel *>("stopCountLabel")->text(), QStringLiteral("9"));
+}
+
+void StatsTest::runsAddToCounters()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.interpretLine("Запусков: 10");
+    probe.interpretLine("Остановок: 2");
+    probe.normalWork() = 500;
+    probe.normalRepeat() = 2;
+    probe.ui().startStopButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 2000);
+    QCOMPARE(probe.startCount(), 11);
+    probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
+    QCOMPARE(probe.totalCycles(), 2);
+    QCOMPARE(probe.totalWorkTime(), 2 * 2500);
+    QTest::qWait(1000);
+    probe.interpretLine("РАБОТА");
+    probe.ui().startStopButton->click();
+    QCOMPARE(probe.stopCount(), 3);
+}
+
+void StatsTest::closeWhileConnectedSendsSaveStats()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.interpretLine("Циклов: 31");
+    QElapsedTimer clock;
+    clock.start();
+    window.reset();
+    QVERIFY(clock.elapsed() >= 450);
+    QTRY_COMPARE(fx.lines, QStringList{"SAVESTATS"});
+    QCOMPARE(recorded("totalCycles").toLongLong(), 31LL);
+}
+
+void StatsTest::closeWhileDisconnectedWritesRecord()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    probe.totalCycles() = 5;
+    window.reset();
+    QCOMPARE(recorded("totalCycles").toLongLong(), 5LL);
+}
+
+RUZIRO_TEST_MAIN(StatsTest)
+#include "tst_stats.moc"
