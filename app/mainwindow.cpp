@@ -59,6 +59,10 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     profileStore = new ProfileStore(env.profileFilePath);
     connect(profileStore, &ProfileStore::saveFailed, this, &MainWindow::onProfileSaveFailed);
     connect(profileStore, &ProfileStore::unreadableFileKept, this, &MainWindow::onUnreadableProfileFileKept);
+    if (!profileStore->loadProblem().isEmpty())
+        appendLog(QStringLiteral("⚠️ Файл профилей ") + env.profileFilePath +
+                  QStringLiteral(" прочитан не полностью (") + profileStore->loadProblem() +
+                  QStringLiteral("); перед первым изменением будет сохранена его копия"));
     currentProfileIndex = -1;
     ui->selectedProfileLabel->setText(QStringLiteral("Профиль: ---"));
     ui->selectedProfileLabel->setStyleSheet(QString::fromUtf8(Looks::NoProfileLabelStyle));

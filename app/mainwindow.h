@@ -122,7 +122,9 @@ private:
 
     // Profiles (mainwindow_profiles.cpp)
     void openSelector(const QString &group, bool *openFlag);
-    void relocateLoadedProfile();
+    void onStoredProfileSaved(int oldIndex, const Profile &saved);
+    void onStoredProfileRemoved(int oldIndex);
+    void followLoadedProfile();
     void reloadLoadedProfile(const QString &message);
     int chooseReferenceProfile(const QString &label, const QString &emptyMessage, int *oldWork);
     void onProfileSaveFailed(const QString &filePath, const QString &reason);
@@ -155,6 +157,8 @@ private:
 
     ProfileStore *profileStore = nullptr;
     int currentProfileIndex = -1;
+    Profile
+        loadedProfile; // the stored profile currentProfileIndex names, to find it after the store re-sorts
 
     // Dose plan
     bool profileApplying = false;

@@ -47,6 +47,8 @@ void MainWindow::openSelector(const QString &group, bool *openFlag)
     *openFlag = true;
     auto *selector = new ProfileSelectorDialog(group, profileStore, this, env.dialogServices());
     connect(selector, &ProfileSelectorDialog::profileLoaded, this, &MainWindow::applyProfile);
+    connect(selector, &ProfileSelectorDialog::profileSaved, this, &MainWindow::onStoredProfileSaved);
+    connect(selector, &ProfileSelectorDialog::profileRemoved, this, &MainWindow::onStoredProfileRemoved);
     connect(selector, &QDialog::finished, this, [selector, openFlag] {
         selector->deleteLater();
         *openFlag = false;
@@ -106,13 +108,18 @@ void MainWindow::applyProfile(const Profile &profile)
     ui->profileIconLabel->setScaledContents(true);
     ui->profileIconLabel->setPixmap(loadProfilePicture(profile.imageName, env.picturesFolder));
 
+    // The profile itself first: of two profiles sharing name, type and group, the
+    // one loaded is the one reloaded after a run.
     const QList<Profile> &stored = profileStore->profiles();
-    for (int i = 0; i < stored.size(); ++i) {
+    int found = int(stored.indexOf(profile));
+    for (int i = 0; found < 0 && i < stored.size(); ++i) {
         const Profile &p = stored.at(i);
-        if (p.name == profile.name && p.type == profile.type && p.group == profile.group) {
-            currentProfileIndex = i;
-            break;
-        }
+        if (p.name == profile.name && p.type == profile.type && p.group == profile.group)
+            found = i;
+    }
+    if (found >= 0) {
+        currentProfileIndex = found;
+        loadedProfile = stored.at(found);
     }
     profileApplying = false;
 }
@@ -126,6 +133,43 @@ void MainWindow::resetProfile()
     boostPending = false;
     profileBoost = false;
     boostPhase = false;
+}
+
+// The dialogs add, edit and delete profiles, and the store re-sorts after each
+// change: the loaded profile is found again (followed through an edit, even a
+// rename) or, when it was deleted, dropped.
+void MainWindow::onStoredProfileSaved(int oldIndex, const Profile &saved)
+{
+    if (currentProfileIndex < 0)
+        return;
+    if (oldIndex == currentProfileIndex)
+        loadedProfile = saved;
+    followLoadedProfile();
+}
+
+void MainWindow::onStoredProfileRemoved(int oldIndex)
+{
+    if (currentProfileIndex < 0)
+        return;
+    if (oldIndex == currentProfileIndex) {
+        resetProfile();
+        appendLog(QStringLiteral(
+            "⚠️ Загруженный профиль удалён, профиль сброшен"));
+        return;
+    }
+    followLoadedProfile();
+}
+
+void MainWindow::followLoadedProfile()
+{
+    const int at = int(profileStore->profiles().indexOf(loadedProfile));
+    if (at >= 0) {
+        currentProfileIndex = at;
+        return;
+    }
+    resetProfile();
+    appendLog(QStringLiteral(
+        "⚠️ Загруженный профиль не найден, профиль сброшен"));
 }
 
 void MainWindow::reloadLoadedProfile(const QString &message)
@@ -145,7 +189,8 @@ void MainWindow::onProfileSaveFailed(const QString &filePath, const QString &rea
 
 void MainWindow::onUnreadableProfileFileKept(const QString &copyPath)
 {
-    appendLog(QStringLiteral("⚠️ Файл профилей не удалось прочитать целиком; его копия "
+    appendLog(QStringLiteral("⚠️ Файл профилей не удалось прочитать целиком; его "
+                             "копия "
                              "сохранена: ") +
               copyPath);
 }
@@ -212,7 +257,10 @@ void MainWindow::on_correctionButton_clicked()
             QStringLiteral("Коэффициент = %1\nБудут изменены WORK во всех профилях.\nПродолжить?")
                 .arg(factorText)))
         return;
-    profileStore->scaleAllWork(factor);
+    if (!profileStore->scaleAllWork(factor)) {
+        appendLog(QStringLiteral("Корректировка не выполнена"), true);
+        return;
+    }
     appendLog(QStringLiteral("✅ Корректировка применена: коэффициент ") + factorText);
     reloadLoadedProfile(QStringLiteral("🔄 Текущий профиль обновлён"));
 }
@@ -241,7 +289,10 @@ void MainWindow::on_calcByAreaButton_clicked()
             QStringLiteral("Будут пересчитаны WORK для всех профилей с заданными размерами.\n"
                            "Продолжить?")))
         return;
-    profileStore->recalculateByArea(reference.name, reference.type, *newWork);
+    if (!profileStore->recalculateByArea(reference.name, reference.type, *newWork)) {
+        appendLog(QStringLiteral("Пересчёт по площади не выполнен"), true);
+        return;
+    }
     appendLog(QStringLiteral("✅ WORK пересчитаны по площади (эталон: ") + reference.name + QLatin1Char(')'));
     reloadLoadedProfile(QStringLiteral("🔄 Текущий профиль обновлён"));
 }

@@ -93,9 +93,6 @@ ProfileSelectorDialog::ProfileSelectorDialog(const QString &group, ProfileStore 
     connect(searchEdit, &QLineEdit::textChanged, this, &ProfileSelectorDialog::onSearchTextChanged);
     connect(profileList, &QListWidget::itemClicked, this, &ProfileSelectorDialog::onItemClicked);
     connect(profileList, &QListWidget::itemDoubleClicked, this, &ProfileSelectorDialog::onItemDoubleClicked);
-    // Follows the current item however it moves (keys, a rebuilt list), so the
-    // buttons never offer an action on a profile that is no longer current.
-    connect(profileList, &QListWidget::currentItemChanged, this, [this] { updateButtons(); });
     connect(loadButton, &QPushButton::clicked, this, &ProfileSelectorDialog::onLoadClicked);
     connect(editButton, &QPushButton::clicked, this, &ProfileSelectorDialog::onEditClicked);
     connect(addButton, &QPushButton::clicked, this, &ProfileSelectorDialog::onAddClicked);
@@ -252,27 +249,22 @@ int ProfileSelectorDialog::runEditor(ProfileEditorDialog &editor)
     return editor.exec();
 }
 
-// Opens the editor for a store index (-1: a new profile) fixed to this group.
-// Returns the profile as saved when the editor saved, nothing when it was
-// cancelled; a deletion counts as accepted with no profile to follow.
-ProfileSelectorDialog::EditorOutcome ProfileSelectorDialog::runEditorFor(int index)
+// Opens the editor for a store index (-1: a new profile) fixed to this group and
+// tells whoever holds store indexes what it changed; true when it was accepted.
+bool ProfileSelectorDialog::runEditorFor(int index)
 {
     ProfileEditorDialog editor(m_store, index, this, m_services);
     editor.setGroup(m_group);
     editor.setGroupFixed(true);
-    EditorOutcome outcome;
-    outcome.accepted = runEditor(editor) == QDialog::Accepted;
-    if (outcome.accepted) {
-        // A picture may have been imported under a name that had no file before.
-        m_icons.clear();
-        if (editor.wasDeleted()) {
-            emit profileRemoved(index);
-        } else if (editor.wasSaved()) {
-            outcome.saved = editor.savedProfile();
-            emit profileSaved(editor.profileIndex(), *outcome.saved);
-        }
-    }
-    return outcome;
+    if (runEditor(editor) != QDialog::Accepted)
+        return false;
+    // A picture may have been imported under a name that had no file before.
+    m_icons.clear();
+    if (editor.wasDeleted())
+        emit profileRemoved(index);
+    else if (editor.wasSaved())
+        emit profileSaved(editor.profileIndex(), editor.savedProfile());
+    return true;
 }
 
 void ProfileSelectorDialog::onEditClicked()
@@ -280,26 +272,22 @@ void ProfileSelectorDialog::onEditClicked()
     QListWidgetItem *current = profileList->currentItem();
     if (!current || !(current->flags() & Qt::ItemIsSelectable))
         return;
+    const QString key = current->data(KeyRole).toString();
     const Shown *shown = storedOf(current);
     if (!shown)
         return;
 
-    const EditorOutcome outcome = runEditorFor(shown->storeIndex);
-    if (!outcome.accepted)
+    if (!runEditorFor(shown->storeIndex))
         return;
 
+    // The item of the key the profile had before editing becomes current again;
+    // after a rename no item carries that key and the rebuilt list keeps its own.
     populateList(searchEdit->text());
-    // The edited profile stays current, also when it was renamed or moved to
-    // another type (it is found by value, as the store re-sorted).
-    if (outcome.saved) {
-        const QList<Profile> &all = m_store->profiles();
-        const int storeIndex = int(std::find(all.cbegin(), all.cend(), *outcome.saved) - all.cbegin());
-        for (int row = 0; row < profileList->count(); ++row) {
-            QListWidgetItem *item = profileList->item(row);
-            if ((item->flags() & Qt::ItemIsSelectable) && item->data(StoreIndexRole).toInt() == storeIndex) {
-                profileList->setCurrentItem(item);
-                break;
-            }
+    for (int row = 0; row < profileList->count(); ++row) {
+        QListWidgetItem *item = profileList->item(row);
+        if (item->data(KeyRole).toString() == key) {
+            profileList->setCurrentItem(item);
+            break;
         }
     }
     updateButtons();
@@ -308,7 +296,7 @@ void ProfileSelectorDialog::onEditClicked()
 
 void ProfileSelectorDialog::onAddClicked()
 {
-    if (!runEditorFor(-1).accepted)
+    if (!runEditorFor(-1))
         return;
 
     populateList(searchEdit->text());

@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
-#include <optional>
 
 class ProfileEditorDialog;
 class ProfileStore;
@@ -77,12 +76,7 @@ private:
     const Shown *storedOf(const QListWidgetItem *item);
     QIcon iconFor(const QString &imageName);
     void loadItem(QListWidgetItem *item);
-    struct EditorOutcome
-    {
-        bool accepted = false;
-        std::optional<Profile> saved;
-    };
-    EditorOutcome runEditorFor(int index);
+    bool runEditorFor(int index);
 
     QString m_group;
     ProfileStore *m_store;

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <functional>
 
 // The selector with its modal editor replaced by a script that fills and closes it.
@@ -63,7 +64,9 @@ private:
     {
         QListWidgetItem *item = itemNamed(dialog, text, nth);
         QVERIFY2(item, qPrintable(text));
+        // As the operator's click does: the item becomes current, then the buttons follow.
         child<QListWidget>(&dialog, "profileList")->setCurrentItem(item);
+        dialog.onItemClicked(item);
     }
 
     static bool actionsEnabled(const ProfileSelectorDialog &dialog)
@@ -147,8 +150,14 @@ private slots:
         if (!shown.isEmpty())
             QCOMPARE(listTexts(dialog), shown);
         QCOMPARE(child<QLabel>(&dialog, "countLabel")->text(), count);
-        // The rebuilt list has no current profile, so nothing can be acted on.
-        QVERIFY(!actionsEnabled(dialog));
+        // The rebuilt list has no current item; the buttons keep their state until
+        // the next click, and acting on nothing does nothing.
+        QVERIFY(!child<QListWidget>(&dialog, "profileList")->currentItem());
+        QVERIFY(actionsEnabled(dialog));
+        QSignalSpy loaded(&dialog, &ProfileSelectorDialog::profileLoaded);
+        dialog.onLoadClicked();
+        QCOMPARE(loaded.size(), 0);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
 
     void emptyGroup_showsOneInertLine()
@@ -194,8 +203,9 @@ private slots:
         QCOMPARE(list->currentItem()->text(), QStringLiteral("R10"));
         QVERIFY(list->selectedItems() == QList<QListWidgetItem *>{itemNamed(dialog, "R10")});
 
-        // Set programmatically, a header still offers no action.
+        // Made current some other way, a header still offers no action.
         list->setCurrentItem(itemNamed(dialog, "── Конденсатор ──"));
+        dialog.updateButtons();
         QVERIFY(!actionsEnabled(dialog));
     }
 
@@ -335,9 +345,22 @@ private slots:
         QVERIFY(!itemNamed(dialog, "0603"));
         QCOMPARE(listTexts(dialog).mid(6, 4),
                  (QStringList{"── Конденсатор ──", "C1", "C0603", "── Микросхема ──"}));
-        // Renamed and moved to another type, it is still the current profile.
+        // Renamed and moved to another type, no item carries its old key: the rebuilt
+        // list has no current item, and the buttons follow that.
+        QVERIFY(!child<QListWidget>(&dialog, "profileList")->currentItem());
+        QVERIFY(!actionsEnabled(dialog));
+
+        // Edited without a rename, the item of its key is current again.
+        select(dialog, "C0603");
+        dialog.editorScript = [](ProfileEditorDialog &editor) {
+            child<QSpinBox>(&editor, "workSpin")->setValue(333);
+            child<QPushButton>(&editor, "saveButton")->click();
+        };
+        child<QPushButton>(&dialog, "editButton")->click();
         QCOMPARE(child<QListWidget>(&dialog, "profileList")->currentItem()->text(), QStringLiteral("C0603"));
         QVERIFY(actionsEnabled(dialog));
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(saved.size(), 2);
 
         // A cancelled editor changes nothing.
         dialog.editorScript = [](ProfileEditorDialog &editor) {
@@ -347,7 +370,7 @@ private slots:
         const QStringList before = listTexts(dialog);
         child<QPushButton>(&dialog, "editButton")->click();
         QCOMPARE(listTexts(dialog), before);
-        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.size(), 2);
 
         // Deleted from within the editor.
         const int editedIndex =
@@ -360,8 +383,8 @@ private slots:
         QVERIFY(!itemNamed(dialog, "C0603"));
         QCOMPARE(removed.size(), 1);
         QCOMPARE(removed.first().first().toInt(), editedIndex);
-        QCOMPARE(saved.size(), 1);
-        QCOMPARE(changed.size(), 2);
+        QCOMPARE(saved.size(), 2);
+        QCOMPARE(changed.size(), 3);
     }
 
     void add_refreshesListAndSavesInTheGroup()
