@@ -166,8 +166,9 @@ private:
     bool boostPending = false;
     int normalRepeat = 0;
     int boostRepeat = 0;
-    int normalWork = 0; // ms; 0 until SET WORK or a profile sets it
-    int boostWork = 0;  // ms
+    int normalWork = 0;      // ms; 0 until SET WORK or a profile sets it
+    int normalWorkMode = -1; // the mode normalWork was set in (its unit differs per mode)
+    int boostWork = 0;       // ms
     bool boostPhase = false;
 
     // Statistics, held in 64 bits so a long-lived device never wraps

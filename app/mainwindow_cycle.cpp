@@ -40,11 +40,12 @@ bool MainWindow::isRunning() const
 }
 
 // Work time the next start sends. Before the operator has set one (SET WORK or a
-// profile), the plan holds 0, and a zero work time is no dose at all: the start
-// then uses the value the device reported for its current mode.
+// profile) the plan holds 0, and a zero work time is no dose at all; a value set
+// in the other mode is in the other mode's unit (milliseconds against seconds).
+// In both cases the start uses the value the device reported for its current mode.
 int MainWindow::workForStart() const
 {
-    if (normalWork > 0)
+    if (normalWork > 0 && normalWorkMode == mode)
         return normalWork;
     return mode == 1 ? vacuumWork : dispenserWork;
 }

@@ -239,6 +239,7 @@ void MainWindow::on_setWorkButton_clicked()
             QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
     }
     normalWork = value;
+    normalWorkMode = mode;
 }
 
 void MainWindow::on_setPauseButton_clicked()

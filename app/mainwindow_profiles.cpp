@@ -78,6 +78,7 @@ void MainWindow::applyProfile(const Profile &profile)
 
     normalRepeat = qMax(lastRepeat - boostDoses, 0);
     normalWork = lastWork;
+    normalWorkMode = mode;
     boostWork = boostedWork;
     boostRepeat = boostDoses;
     profileBoost = boostPending = profile.boostEnabled && boostDoses > 0;
@@ -189,10 +190,12 @@ void MainWindow::onProfileSaveFailed(const QString &filePath, const QString &rea
 
 void MainWindow::onUnreadableProfileFileKept(const QString &copyPath)
 {
-    appendLog(QStringLiteral("⚠️ Файл профилей не удалось прочитать целиком; его "
-                             "копия "
-                             "сохранена: ") +
-              copyPath);
+    appendLog(
+        QStringLiteral(
+            "⚠️ Файл профилей не удалось прочитать целиком; его "
+            "копия "
+            "сохранена: ") +
+        copyPath);
 }
 
 // Asks for the reference profile and its new WORK; returns the reference's index

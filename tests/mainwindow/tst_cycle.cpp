@@ -17,6 +17,7 @@ private slots:
     void endlessStartSendsOnlyStart();
     void countedStartSendsChain();
     void startBeforeAnyWorkUsesDeviceWork();
+    void workSetInOtherModeNotSent();
     void stopDuringRun();
     void secondClickWithinLockIgnored();
     void stopCancelsPendingChain();
@@ -96,6 +97,24 @@ void CycleTest::startBeforeAnyWorkUsesDeviceWork()
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
     QCOMPARE(probe.totalCycles(), 2);
     QCOMPARE(probe.totalWorkTime(), 4700);
+}
+
+void CycleTest::workSetInOtherModeNotSent()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.ui().workSpinBox->setValue(640);
+    probe.ui().setWorkButton->click();
+    QTest::qWait(250);
+    probe.interpretLine("📌 ВАКУУМАТОР: WORK=45 REPEAT=2");
+    probe.interpretLine("📌 РЕЖИМ: ВАКУУМАТОР");
+    fx.clearWire();
+    // 640 ms from the dispenser side would read as 640 s on the vacuum device.
+    probe.ui().startStopButton->click();
+    QTRY_COMPARE(fx.lines.size(), 3);
+    QCOMPARE(fx.lines, (QStringList{"SET WORK=45", "SET REPEAT=2", "START"}));
 }
 
 void CycleTest::stopDuringRun()
