@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libgl-dev)
 for arg in "$@"; do
     case "$arg" in
-        --display) packages+=(xvfb x11-utils imagemagick) ;;
+        --display) packages+=(xvfb x11-utils imagemagick fonts-noto-color-emoji) ;;
         --fuzz) packages+=(clang libclang-rt-14-dev) ;;
         *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
     esac
