@@ -74,7 +74,12 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
 MainWindow::~MainWindow()
 {
     if (portIsOpen()) {
-        // The device keeps its counters in RAM until told to store them.
+        // The device keeps its counters in RAM until told to store them, so this
+        // command must not be lost to the send lock of a command just before it:
+        // wait out the rest of the lock instead.
+        if (sendLocked && lastWrite.isValid())
+            QThread::msleep(quint64(qMax<qint64>(0, 200 - lastWrite.elapsed())));
+        sendLocked = false;
         sendCommand(QStringLiteral("SAVESTATS"), true);
         serialPort->waitForBytesWritten(100);
         QThread::msleep(500);

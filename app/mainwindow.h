@@ -141,6 +141,7 @@ private:
     QSerialPort *serialPort = nullptr;
     LineFramer receiveBuffer; // bytes not yet cut into lines
     bool sendLocked = false;
+    QElapsedTimer lastWrite; // when the last command went out
     bool compactLog = false;
     bool tooltipsEnabled = true;
 

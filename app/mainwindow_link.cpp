@@ -132,6 +132,12 @@ void MainWindow::closePortAfterFailure()
 {
     serialPort->close();
     receiveBuffer.clear();
+    // A run in progress went with the line: nothing queued for it may go out on a
+    // later connection, and the caption no longer shows a run the panel follows.
+    cancelChains();
+    boostPending = false;
+    boostPhase = false;
+    setRunningLook(false);
     appendLog(QStringLiteral("Связь с прибором потеряна"), true);
 }
 
@@ -154,6 +160,7 @@ void MainWindow::sendCommand(const QString &text, bool silent, const QString &sh
         if (sendLocked)
             return;
         lockSending();
+        lastWrite.start();
         serialPort->write(text.toUtf8() + '\n');
         serialPort->flush();
         if (!silent)

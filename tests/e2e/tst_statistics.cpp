@@ -1,0 +1,155 @@
+// The device's statistics through the panel: a reset asked for in the statistics
+// dialog with the right and with a wrong access code, the record kept across a
+// restart, and the save request sent when the window closes.
+#include "common/testmain.h"
+#include "dialogs/statisticsdialog.h"
+#include "simulatorfixture.h"
+
+#include <QLabel>
+#include <QSettings>
+
+class StatisticsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void resetWithRightCodeKeptAcrossRestart();
+    void resetWithWrongCodeKeepsCounters();
+    void closeRightAfterCommandStillSaves();
+};
+
+namespace {
+
+QString labelText(StatisticsDialog *dialog, const char *name)
+{
+    auto *label = dialog->findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("<no label %1>").arg(QLatin1String(name));
+}
+
+// Start, stop and cycle counts and work time as the dialog shows them.
+QStringList counters(StatisticsDialog *dialog)
+{
+    return {labelText(dialog, "startCountLabel"), labelText(dialog, "stopCountLabel"),
+            labelText(dialog, "cyclesLabel"), labelText(dialog, "workTimeLabel")};
+}
+
+QPushButton *resetButton(StatisticsDialog *dialog)
+{
+    return dialog->findChild<QPushButton *>(QStringLiteral("resetButton"));
+}
+
+} // namespace
+
+void StatisticsTest::init()
+{
+    QSettings record(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
+    record.clear();
+    record.sync();
+}
+
+void StatisticsTest::resetWithRightCodeKeptAcrossRestart()
+{
+    SimulatorFixture fx;
+    QVERIFY(fx.ok);
+    QVERIFY(fx.runDeviceAlone());
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle(*window));
+    QCOMPARE(probe.totalCycles(), 3);
+
+    probe.ui().statsButton->click();
+    StatisticsDialog *dialog = probe.statisticsDialog();
+    QVERIFY(dialog && resetButton(dialog));
+    QCOMPARE(counters(dialog), (QStringList{"1", "0", "3", "6 сек"}));
+    const int start = probe.log().size();
+
+    fx.prompts->answer(QStringLiteral("1234"));
+    resetButton(dialog)->click();
+    QTRY_VERIFY(probe.log().contains(QStringLiteral("🧹 Статистика сброшена")));
+    QCOMPARE(fx.commands, QStringList{"RESETSTATS=1234"});
+    QCOMPARE(probe.log().mid(start), (QStringList{"🔑 Код доступа отправлен", "✅ Статистика сброшена",
+                                                  "🧹 Статистика сброшена"}));
+    QCOMPARE(fx.model.statistics().cycles, 0u);
+
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    QCOMPARE(counters(dialog), (QStringList{"0", "0", "0", "0 сек"}));
+    QCOMPARE(labelText(dialog, "firstStartLabel"), today);
+    QCOMPARE(labelText(dialog, "periodStartLabel"), today);
+    QCOMPARE(probe.totalCycles(), 0);
+    QCOMPARE(probe.totalWorkTime(), 0);
+    QCOMPARE(probe.startCount(), 0);
+    QCOMPARE(probe.stopCount(), 0);
+    const QString firstStart = probe.firstStartDateTime().toString(Qt::ISODate);
+    const QString lastReset = probe.lastResetDateTime().toString(Qt::ISODate);
+    QCOMPARE(probe.lastResetDateTime().date(), QDate::currentDate());
+
+    // Closing while connected asks the device to store its counters.
+    QTRY_VERIFY(!probe.sendLocked());
+    fx.commands.clear();
+    window.reset();
+    QTRY_COMPARE(fx.commands, QStringList{"SAVESTATS"});
+    QVERIFY(fx.said.contains(QStringLiteral("✅ Статистика сохранена")));
+
+    auto restarted = fx.makeWindow();
+    MainWindowProbe again(*restarted);
+    QCOMPARE(again.firstStartDateTime().toString(Qt::ISODate), firstStart);
+    QCOMPARE(again.lastResetDateTime().toString(Qt::ISODate), lastReset);
+}
+
+void StatisticsTest::resetWithWrongCodeKeepsCounters()
+{
+    SimulatorFixture fx;
+    QVERIFY(fx.ok);
+    QVERIFY(fx.runDeviceAlone());
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle(*window));
+    const DeviceModel::Statistics device = fx.model.statistics();
+    const QDateTime firstStart = probe.firstStartDateTime();
+    QVERIFY(firstStart.isValid());
+
+    probe.ui().statsButton->click();
+    StatisticsDialog *dialog = probe.statisticsDialog();
+    QVERIFY(dialog && resetButton(dialog));
+    const QStringList shown = counters(dialog);
+    QCOMPARE(shown, (QStringList{"1", "0", "3", "6 сек"}));
+
+    fx.prompts->answer(QStringLiteral("0000"));
+    resetButton(dialog)->click();
+    QTRY_VERIFY(probe.log().contains(QStringLiteral("❌ Неверный код доступа")));
+    QCOMPARE(fx.commands, QStringList{"RESETSTATS=0000"});
+    // The dialog shows zeros as soon as the request leaves; the panel keeps its counters.
+    QCOMPARE(counters(dialog), (QStringList{"0", "0", "0", "0 сек"}));
+    QCOMPARE(probe.startCount(), qint64(device.starts));
+    QCOMPARE(probe.totalCycles(), qint64(device.cycles));
+    QCOMPARE(probe.totalWorkTime(), qint64(device.workMs));
+    QCOMPARE(probe.firstStartDateTime(), firstStart);
+    QVERIFY(!probe.lastResetDateTime().isValid());
+    QVERIFY(probe.log().filter(QStringLiteral("Статистика сброшена")).isEmpty());
+    QCOMPARE(fx.model.statistics().cycles, device.cycles);
+
+    probe.ui().statsButton->click();
+    QCOMPARE(probe.statisticsDialog(), dialog);
+    QCOMPARE(counters(dialog), shown);
+}
+
+// The device keeps its counters in RAM until told to store them: the request sent
+// at closing must not be lost to the send lock of a command just before it.
+void StatisticsTest::closeRightAfterCommandStillSaves()
+{
+    SimulatorFixture fx;
+    QVERIFY(fx.ok);
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle(*window));
+
+    probe.ui().getSettingsButton->click();
+    window.reset();
+    // The device reads what the panel wrote before it notices the port closed.
+    QTRY_VERIFY(!fx.pty.isPeerConnected());
+    QCOMPARE(fx.commands, (QStringList{"GET", "SAVESTATS"}));
+}
+
+RUZIRO_TEST_MAIN(StatisticsTest)
+#include "tst_statistics.moc"
