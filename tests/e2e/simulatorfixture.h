@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/buttonlooks.h"
 #include "common/panelfixture.h"
 #include "common/portannouncement.h"
 #include "simulator/devicemodel.h"
@@ -104,3 +105,14 @@ public:
     QStringList commands; // every command line the device received, in order
     QStringList said;     // every line the device sent
 };
+
+// The start/stop button's two captions.
+inline QString startCaption()
+{
+    return QString::fromUtf8(Looks::StartCaption);
+}
+
+inline QString stopCaption()
+{
+    return QString::fromUtf8(Looks::StopCaption);
+}

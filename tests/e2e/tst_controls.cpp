@@ -19,20 +19,6 @@ private slots:
     void autonomousToggleShowsBothLooks();
 };
 
-namespace {
-
-QString startCaption()
-{
-    return QString::fromUtf8(Looks::StartCaption);
-}
-
-QString stopCaption()
-{
-    return QString::fromUtf8(Looks::StopCaption);
-}
-
-} // namespace
-
 void ControlsTest::deviceButtonStartsAndStops()
 {
     SimulatorFixture fx;

@@ -21,20 +21,6 @@ private slots:
     void boostPlanFromSelector();
 };
 
-namespace {
-
-QString startCaption()
-{
-    return QString::fromUtf8(Looks::StartCaption);
-}
-
-QString stopCaption()
-{
-    return QString::fromUtf8(Looks::StopCaption);
-}
-
-} // namespace
-
 void RunsTest::countedRunWithDeviceSettings()
 {
     SimulatorFixture fx;

@@ -1,0 +1,60 @@
+# The panel is a portable application: it keeps its profiles in profiles/ beside
+# its executable and looks for pictures in images/ of its working folder. So it is
+# installed and packed as one self-contained folder that works wherever a user
+# unpacks it:
+#
+#   ruziro-rudi-<version>/
+#     ruziro-rudi                 the panel
+#     ruziro-rudi-sim             the device simulator
+#     ruziro-rudi.sh              starts the panel from this folder
+#     install-desktop-entry.sh    adds the panel to the desktop's application menu
+#     ruziro-rudi.desktop.in      the desktop entry that script fills in
+#     ruziro-rudi.png, .svg       the icon
+#     profiles/                   empty: the panel writes profiles.json here
+#     images/                     empty: the operator's pictures
+#
+# `cmake --install <build> --prefix <dir>` gives <dir>/ruziro-rudi-<version>/, and
+# `cpack` (in the build folder) an archive holding the same folder. On Linux Qt
+# comes from the system's packages, so nothing of it is bundled and no RPATH is
+# needed; the Windows folder gets its Qt from windeployqt (docs/windows-build.md).
+
+set(RUZIRO_PACKAGE_FOLDER "ruziro-rudi-${PROJECT_VERSION}"
+    CACHE STRING "Name of the folder the panel is installed and packed in")
+set(_ruziro_folder "${RUZIRO_PACKAGE_FOLDER}")
+
+install(TARGETS ruziro-rudi RUNTIME DESTINATION "${_ruziro_folder}")
+# The simulator runs on a pseudo-terminal, so only where there are such.
+if(TARGET ruziro-rudi-sim)
+    install(TARGETS ruziro-rudi-sim RUNTIME DESTINATION "${_ruziro_folder}")
+endif()
+install(FILES
+        "${CMAKE_CURRENT_LIST_DIR}/ruziro-rudi.png"
+        "${CMAKE_CURRENT_LIST_DIR}/ruziro-rudi.svg"
+    DESTINATION "${_ruziro_folder}")
+if(UNIX)
+    install(PROGRAMS
+            "${CMAKE_CURRENT_LIST_DIR}/ruziro-rudi.sh"
+            "${CMAKE_CURRENT_LIST_DIR}/install-desktop-entry.sh"
+        DESTINATION "${_ruziro_folder}")
+    install(FILES "${CMAKE_CURRENT_LIST_DIR}/ruziro-rudi.desktop.in" DESTINATION "${_ruziro_folder}")
+endif()
+# DIRECTORY with no source folder creates the destination empty.
+install(DIRECTORY DESTINATION "${_ruziro_folder}/profiles")
+install(DIRECTORY DESTINATION "${_ruziro_folder}/images")
+
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+else()
+    set(CPACK_GENERATOR TGZ)
+endif()
+set(CPACK_PACKAGE_NAME ruziro-rudi)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ruziro Rudi dispenser control panel and device simulator")
+string(TOLOWER "ruziro-rudi-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}"
+    CPACK_PACKAGE_FILE_NAME)
+# The install rules already put everything in the one folder.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/\\\\.cache/")
+include(CPack)

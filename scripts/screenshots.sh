@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Real-window check: starts the device simulator and the panel on a display (a
+# virtual 1280×1024 one unless DISPLAY is set), drives a short piece of work —
+# connect, read the settings, load a profile, start a run, open the statistics —
+# and saves a screenshot of the panel's windows after each step.
+#   scripts/screenshots.sh [output folder] [build folder]
+#       (defaults: docs/screenshots and build-screenshots)
+# The panel works on a temporary profile file with three profiles; the simulator's
+# port announcement and the panel's statistics record go to temporary per-user
+# folders, so nothing of the user's own is read or changed.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="${1:-$root/docs/screenshots}"
+build="${2:-$root/build-screenshots}"
+
+bash "$root/scripts/setup.sh" --display
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUZIRO_BUILD_TESTS=OFF \
+    -DRUZIRO_BUILD_BENCHMARKS=OFF -DRUZIRO_BUILD_SCREENSHOTS=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target ruziro-rudi-sim ruziro-screenshots
+
+scratch="$(mktemp -d)"
+xvfb=""
+sim=""
+stop() {
+    for pid in "$sim" "$xvfb"; do
+        if [ -n "$pid" ]; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+    rm -rf "$scratch"
+}
+trap stop EXIT
+
+export XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="$scratch/config"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir "$XDG_CONFIG_HOME"
+
+if [ -z "${DISPLAY:-}" ]; then
+    display=99
+    while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
+        display=$((display + 1))
+    done
+    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+    xvfb=$!
+    export DISPLAY=":$display"
+    for _ in $(seq 50); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+fi
+if xdpyinfo >/dev/null 2>&1; then
+    export QT_QPA_PLATFORM=xcb
+else
+    echo "screenshots.sh: display $DISPLAY does not answer; the windows are drawn offscreen." >&2
+    export QT_QPA_PLATFORM=offscreen
+fi
+
+# Device time runs ten times faster, so a run ends within seconds.
+"$build/simulator/ruziro-rudi-sim" --fast --time-scale 0.1 </dev/null >"$scratch/simulator.log" 2>&1 &
+sim=$!
+for _ in $(seq 50); do
+    compgen -G "$XDG_RUNTIME_DIR/ruziro-rudi/sim-*" >/dev/null && break
+    sleep 0.1
+done
+
+mkdir -p "$out"
+if ! "$build/tools/screenshots/ruziro-screenshots" "$out"; then
+    echo "screenshots.sh: the check failed; what the simulator saw:" >&2
+    cat "$scratch/simulator.log" >&2
+    exit 1
+fi
