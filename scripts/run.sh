@@ -22,9 +22,9 @@ cd "$build"
 
 # The simulator takes its operator keys from this terminal when there is one.
 if [ -t 0 ]; then
-    ./ruziro-rudi-sim </dev/tty &
+    ./simulator/ruziro-rudi-sim </dev/tty &
 else
-    ./ruziro-rudi-sim &
+    ./simulator/ruziro-rudi-sim &
 fi
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
