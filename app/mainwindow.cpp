@@ -52,6 +52,9 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     setModeLook(false);
     setWindowTitle(QStringLiteral("Ruziro Rudi"));
     ui->logTextEdit->setReadOnly(true);
+    // Nothing edits the log, so an undo history would only keep a second copy of
+    // every line.
+    ui->logTextEdit->document()->setUndoRedoEnabled(false);
 
     appendLog(QStringLiteral("Приложение запущено. Нажмите 'Обновить' для поиска COM-портов"));
     on_refreshPortsButton_clicked();
@@ -160,14 +163,18 @@ void MainWindow::appendLog(const QString &text, bool error)
         line = error ? QStringLiteral("❌ ") + text : text;
 
     QScrollBar *bar = ui->logTextEdit->verticalScrollBar();
-    const bool atBottom = bar->value() >= bar->maximum();
+    const bool follow = !logInBatch && bar->value() >= bar->maximum();
     QTextDocument *document = ui->logTextEdit->document();
     QTextCursor cursor(document);
+    // One edit: the new paragraph is laid out once, and the end is found without
+    // measuring the last line again.
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     if (!document->isEmpty())
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     cursor.insertText(line, QTextCharFormat());
-    if (atBottom)
+    cursor.endEditBlock();
+    if (follow)
         bar->setValue(bar->maximum());
 }
 

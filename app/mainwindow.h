@@ -143,6 +143,7 @@ private:
     bool sendLocked = false;
     QElapsedTimer lastWrite; // when the last command went out
     bool compactLog = false;
+    bool logInBatch = false; // lines of one read: the view follows the end once, after the read
     bool tooltipsEnabled = true;
 
     // Mirror of the device's settings

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -182,6 +183,12 @@ void MainWindow::readSerialData()
     if (bytes.isEmpty())
         return;
     receiveBuffer.append(bytes);
+
+    // A read often brings many lines; the log view follows the end once for all of
+    // them (where it was at the end before), not once per line.
+    QScrollBar *bar = ui->logTextEdit->verticalScrollBar();
+    const bool follow = bar->value() >= bar->maximum();
+    logInBatch = true;
     QString line;
     while (receiveBuffer.nextLine(&line)) {
         if (!isHiddenFromLog(line))
@@ -190,6 +197,9 @@ void MainWindow::readSerialData()
     }
     if (receiveBuffer.discardOverflow())
         appendLog(QStringLiteral("⚠️ Буфер переполнен"), true);
+    logInBatch = false;
+    if (follow)
+        bar->setValue(bar->maximum());
 }
 
 // --- Command buttons -----------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 
@@ -309,6 +310,22 @@ void LinkTest::receivedLinesReachLog()
     QTRY_COMPARE(probe.log().mid(start), (QStringList{"hello", "<b>5</b>"}));
     fx.pty.writeRaw("line\n");
     QTRY_COMPARE(probe.log().mid(start), (QStringList{"hello", "<b>5</b>", "split line"}));
+
+    // Many lines in one read: the view, at the end before, is at the end after.
+    window->show();
+    QScrollBar *bar = probe.ui().logTextEdit->verticalScrollBar();
+    QByteArray burst;
+    for (int i = 0; i < 300; ++i)
+        burst += "line " + QByteArray::number(i) + "\n";
+    fx.pty.writeRaw(burst);
+    QTRY_COMPARE(probe.log().last(), QStringLiteral("line 299"));
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    // Scrolled back, it stays where the operator left it.
+    bar->setValue(5);
+    fx.pty.writeRaw("one more\n");
+    QTRY_COMPARE(probe.log().last(), QStringLiteral("one more"));
+    QCOMPARE(bar->value(), 5);
 
     // A device that never ends its line: the tail is dropped with one warning.
     fx.pty.writeRaw(QByteArray(12000, 'x'));

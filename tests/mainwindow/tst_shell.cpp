@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -35,6 +36,7 @@ private slots:
     void appendLogForms_data();
     void appendLogForms();
     void clearLeavesOneLine();
+    void viewFollowsTheEndOnlyFromTheEnd();
     void compactSwitchMessages();
     void resizingMovesNothing();
 };
@@ -459,6 +461,28 @@ void ShellTest::clearLeavesOneLine()
     MainWindowProbe probe(*window);
     probe.ui().clearLogButton->click();
     QCOMPARE(probe.log(), QStringList{"🧹 Лог очищен"});
+}
+
+void ShellTest::viewFollowsTheEndOnlyFromTheEnd()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    window->show();
+    MainWindowProbe probe(*window);
+    QScrollBar *bar = probe.ui().logTextEdit->verticalScrollBar();
+    for (int i = 0; i < 200; ++i)
+        probe.appendLog(QString::number(i));
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // The operator scrolled back to read: new lines do not pull the view away.
+    bar->setValue(10);
+    probe.appendLog(QStringLiteral("more"));
+    QCOMPARE(bar->value(), 10);
+
+    bar->setValue(bar->maximum());
+    probe.appendLog(QStringLiteral("last"));
+    QCOMPARE(bar->value(), bar->maximum());
 }
 
 void ShellTest::compactSwitchMessages()
