@@ -126,9 +126,11 @@ private:
     void onStoredProfileRemoved(int oldIndex);
     void followLoadedProfile();
     void reloadLoadedProfile(const QString &message);
-    int chooseReferenceProfile(const QString &label, const QString &emptyMessage, int *oldWork);
     void onProfileSaveFailed(const QString &filePath, const QString &reason);
     void onUnreadableProfileFileKept(const QString &copyPath);
+
+    // Calibration (mainwindow_calibration.cpp)
+    int chooseReferenceProfile(const QString &label, const QString &emptyMessage, int *oldWork);
 
     // Statistics (mainwindow_stats.cpp)
     bool handleStatisticsLine(const QString &line);

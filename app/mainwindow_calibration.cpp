@@ -1,0 +1,107 @@
+// The two calibration tools: every profile's WORK rescaled from one reference
+// measurement, by the ratio of the new WORK to the old, or by pad area.
+#include "app/mainwindow.h"
+
+#include "profiles/profilestore.h"
+
+// Asks for the reference profile and its new WORK; returns the reference's index
+// or -1 when the operator stopped (or there was nothing to choose from).
+int MainWindow::chooseReferenceProfile(const QString &label, const QString &emptyMessage, int *oldWork)
+{
+    const QList<Profile> &stored = profileStore->profiles();
+    if (stored.isEmpty()) {
+        appendLog(emptyMessage, true);
+        return -1;
+    }
+    QStringList items;
+    items.reserve(stored.size());
+    for (const Profile &p : stored)
+        items << p.name + QStringLiteral(" (") + p.type + QLatin1Char(')');
+
+    const auto choice =
+        env.prompts->getItem(this, QStringLiteral("Выбор эталонного профиля"), label, items, 0);
+    if (!choice || choice->isEmpty())
+        return -1;
+    const int index = int(items.indexOf(*choice));
+    if (index < 0)
+        return -1;
+
+    const Profile reference = profileStore->profileAt(index);
+    *oldWork = reference.steps.isEmpty() ? 500 : reference.steps.last().work;
+    if (*oldWork <= 0) {
+        // Only a hand-edited file holds such a dose; scaling from it would write
+        // nonsense into every profile.
+        env.prompts->warning(
+            this, QStringLiteral("Ошибка"),
+            QStringLiteral("У эталонного профиля WORK = %1 мс.\n"
+                           "Эталон должен иметь WORK больше 0: исправьте его в редакторе профилей.")
+                .arg(*oldWork));
+        return -1;
+    }
+    return index;
+}
+
+void MainWindow::on_correctionButton_clicked()
+{
+    int oldWork = 0;
+    const int index = chooseReferenceProfile(QStringLiteral("Выберите профиль, который тестировали:"),
+                                             QStringLiteral("Нет профилей для корректировки"), &oldWork);
+    if (index < 0)
+        return;
+    const auto newWork =
+        env.prompts->getInt(this, QStringLiteral("Новый WORK"),
+                            QStringLiteral("Введите новое значение WORK (мс) для эталонного профиля:"),
+                            oldWork, ProfileStore::MinWork, ProfileStore::MaxWork, 100);
+    if (!newWork)
+        return;
+    if (*newWork == oldWork) {
+        appendLog(QStringLiteral(
+            "⚠️ WORK не изменился, корректировка не нужна"));
+        return;
+    }
+    const double factor = double(*newWork) / double(oldWork);
+    const QString factorText = QString::number(factor, 'f', 2);
+    if (!env.prompts->question(
+            this, QStringLiteral("Подтверждение"),
+            QStringLiteral("Коэффициент = %1\nБудут изменены WORK во всех профилях.\nПродолжить?")
+                .arg(factorText)))
+        return;
+    if (!profileStore->scaleAllWork(factor)) {
+        appendLog(QStringLiteral("Корректировка не выполнена"), true);
+        return;
+    }
+    appendLog(QStringLiteral("✅ Корректировка применена: коэффициент ") + factorText);
+    reloadLoadedProfile(QStringLiteral("🔄 Текущий профиль обновлён"));
+}
+
+void MainWindow::on_calcByAreaButton_clicked()
+{
+    int oldWork = 0;
+    const int index = chooseReferenceProfile(QStringLiteral("Выберите профиль с известным WORK и размерами:"),
+                                             QStringLiteral("Нет профилей для расчёта"), &oldWork);
+    if (index < 0)
+        return;
+    const auto newWork = env.prompts->getInt(this, QStringLiteral("Новый WORK для эталона"),
+                                             QStringLiteral("Введите новое значение WORK (мс):"), oldWork,
+                                             ProfileStore::MinWork, ProfileStore::MaxWork, 100);
+    if (!newWork)
+        return;
+    const Profile reference = profileStore->profileAt(index);
+    if (reference.padWidth <= 0 || reference.padHeight <= 0) {
+        env.prompts->warning(this, QStringLiteral("Ошибка"),
+                             QStringLiteral("У эталонного профиля не заданы размеры площадки.\n"
+                                            "Сначала укажите их в редакторе профилей."));
+        return;
+    }
+    if (!env.prompts->question(
+            this, QStringLiteral("Подтверждение"),
+            QStringLiteral("Будут пересчитаны WORK для всех профилей с заданными размерами.\n"
+                           "Продолжить?")))
+        return;
+    if (!profileStore->recalculateByArea(reference.name, reference.type, *newWork)) {
+        appendLog(QStringLiteral("Пересчёт по площади не выполнен"), true);
+        return;
+    }
+    appendLog(QStringLiteral("✅ WORK пересчитаны по площади (эталон: ") + reference.name + QLatin1Char(')'));
+    reloadLoadedProfile(QStringLiteral("🔄 Текущий профиль обновлён"));
+}
