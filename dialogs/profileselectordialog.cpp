@@ -10,8 +10,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,19 @@ bool sameIdentity(const Profile &a, const Profile &b)
     return a.name == b.name && a.type == b.type && a.group == b.group;
 }
 
+// How the list lays out its rows after a rebuild. Typing rebuilds it at every
+// keystroke, and laying out thousands of rows takes most of a keystroke; laid out
+// in batches, the first screen shows at once and the rest follows between events.
+// A batched layout knows only the rows laid out so far, though: the list cannot
+// keep an offset beyond its first batch, nor scroll to an item made current
+// further down. So batches only for typing with the list at its top, where they
+// show the same picture as one pass.
+void chooseLayout(QListWidget *list, bool typing)
+{
+    const bool batched = typing && list->verticalScrollBar()->value() == 0;
+    list->setLayoutMode(batched ? QListView::Batched : QListView::SinglePass);
+}
+
 } // namespace
 
 ProfileSelectorDialog::ProfileSelectorDialog(const QString &group, ProfileStore *store, QWidget *parent,
@@ -64,6 +80,7 @@ ProfileSelectorDialog::ProfileSelectorDialog(const QString &group, ProfileStore 
     profileList = new QListWidget(this);
     profileList->setObjectName(QStringLiteral("profileList"));
     profileList->setIconSize(QSize(40, 40));
+    profileList->setBatchSize(200); // several screens; see chooseLayout
     layout->addWidget(profileList);
 
     countLabel = new QLabel(this);
@@ -122,20 +139,38 @@ void ProfileSelectorDialog::populateList(const QString &searchText)
         }
     }
 
-    // Stable, so profiles equal on every key keep the store's order.
-    std::stable_sort(m_shown.begin(), m_shown.end(), [](const Shown &a, const Shown &b) {
-        const int rankA = typeRank(a.profile.type);
-        const int rankB = typeRank(b.profile.type);
-        if (rankA != rankB)
-            return rankA < rankB;
-        if (a.profile.type != b.profile.type)
-            return a.profile.type < b.profile.type;
-        const int numberA = extractNumber(a.profile.name);
-        const int numberB = extractNumber(b.profile.name);
-        if (numberA != numberB)
-            return numberA < numberB;
-        return a.profile.name < b.profile.name;
+    // Type rank, type text, number in the name, name. Stable, so profiles equal on
+    // every key keep the store's order. Rank and number are worked out once per
+    // profile rather than in every comparison: each search keystroke sorts what it
+    // shows, thousands of profiles in a large store.
+    struct SortKey
+    {
+        int rank;
+        int number;
+        int shown;
+    };
+    std::vector<SortKey> order;
+    order.reserve(size_t(m_shown.size()));
+    for (int i = 0; i < m_shown.size(); ++i) {
+        const Profile &p = m_shown.at(i).profile;
+        order.push_back({typeRank(p.type), extractNumber(p.name), i});
+    }
+    std::stable_sort(order.begin(), order.end(), [this](const SortKey &a, const SortKey &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        const Profile &pa = m_shown.at(a.shown).profile;
+        const Profile &pb = m_shown.at(b.shown).profile;
+        if (pa.type != pb.type)
+            return pa.type < pb.type;
+        if (a.number != b.number)
+            return a.number < b.number;
+        return pa.name < pb.name;
     });
+    QList<Shown> sorted;
+    sorted.reserve(m_shown.size());
+    for (const SortKey &key : order)
+        sorted.append(std::move(m_shown[key.shown]));
+    m_shown = std::move(sorted);
 
     QString previousType;
     for (const Shown &shown : std::as_const(m_shown)) {
@@ -236,6 +271,7 @@ void ProfileSelectorDialog::onItemDoubleClicked(QListWidgetItem *item)
 
 void ProfileSelectorDialog::onSearchTextChanged(const QString &text)
 {
+    chooseLayout(profileList, true);
     populateList(text);
 }
 
@@ -282,6 +318,7 @@ void ProfileSelectorDialog::onEditClicked()
 
     // The item of the key the profile had before editing becomes current again;
     // after a rename no item carries that key and the rebuilt list keeps its own.
+    chooseLayout(profileList, false);
     populateList(searchEdit->text());
     for (int row = 0; row < profileList->count(); ++row) {
         QListWidgetItem *item = profileList->item(row);
@@ -299,6 +336,7 @@ void ProfileSelectorDialog::onAddClicked()
     if (!runEditorFor(-1))
         return;
 
+    chooseLayout(profileList, false);
     populateList(searchEdit->text());
     for (int row = profileList->count() - 1; row >= 0; --row) {
         QListWidgetItem *item = profileList->item(row);
@@ -328,6 +366,7 @@ void ProfileSelectorDialog::onDeleteClicked()
     const int index = shown->storeIndex;
     m_store->removeProfile(index);
     emit profileRemoved(index);
+    chooseLayout(profileList, false);
     populateList(searchEdit->text());
     updateButtons();
     emit storeChanged();

@@ -218,14 +218,7 @@ bool ProfileStore::writeFile(const QString &path, SaveMode mode)
             return fail(QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
     }
 
-    QJsonArray profileArray;
-    for (const Profile &profile : std::as_const(m_profiles))
-        profileArray.append(profile.toJson());
-    const QJsonObject root{
-        {QLatin1String("profiles"), profileArray},
-        {QLatin1String("types"), QJsonArray::fromStringList(m_types)},
-    };
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    const QByteArray bytes = m_writer.write(m_profiles, m_types);
 
     QString error;
     if (!AtomicFile::write(path, bytes, &error))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "profiles/profile.h"
+#include "profiles/profiledocumentwriter.h"
 
 #include <QList>
 #include <QObject>
@@ -97,4 +98,7 @@ private:
     // empty once a copy of it was kept.
     QString m_unreadPath;
     QString m_loadProblem;
+    // Keeps each profile's text between saves: a save at thousands of profiles
+    // converts only what changed.
+    ProfileDocumentWriter m_writer;
 };
