@@ -3,6 +3,8 @@
 // What every benchmark program shares: isolated per-user folders, medians, waiting
 // for a window to be painted, and the table each program prints.
 
+#include "tests/common/userfolders.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -36,27 +38,12 @@ inline void dropBoxShadowWarnings()
     });
 }
 
-inline QTemporaryDir &processHome()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// The panel writes its statistics record to the per-user settings store and
-// reads port announcements from the runtime folder: a benchmark must touch
-// neither of the real user's. Call before the application object exists.
+// Per-user folders of its own (see tests/common/userfolders.h), and the box-shadow
+// warnings dropped as the panel's main() drops them. Call before the application
+// object exists.
 inline void isolateUserFolders()
 {
-    const QString root = processHome().path();
-    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (root + "/cache").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
-    QDir().mkpath(root + "/runtime");
-    QFile::setPermissions(root + "/runtime",
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestSupport::isolateUserFolders();
     dropBoxShadowWarnings();
 }
 

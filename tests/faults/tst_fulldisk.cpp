@@ -2,6 +2,7 @@
 // for the full disk (no mounts needed): writes past it fail with EFBIG. The old
 // file stays whole, nothing half-written is left beside it, the window tells the
 // operator which file was not saved, and the change is written once there is room.
+#include "common/files.h"
 #include "common/panelfixture.h"
 #include "common/testmain.h"
 #include "profiles/profilestore.h"
@@ -13,39 +14,9 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using namespace TestSupport;
+
 namespace {
-
-// While it lives, this process cannot write files past `bytes`; SIGXFSZ is
-// ignored so that the write fails instead of killing the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
-};
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 Profile makeProfile(const QString &name, int packageChars)
 {

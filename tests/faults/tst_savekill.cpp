@@ -1,6 +1,7 @@
 // A process that saves the profile file over and over is killed (SIGKILL) at a
 // hundred random moments: the file on disk is always one whole document, the one
 // from before the save or the one after it, and the store reads it in whole.
+#include "common/files.h"
 #include "common/testmain.h"
 #include "profiles/profilestore.h"
 #include "profiles/saverplan.h"
@@ -13,22 +14,11 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+using namespace TestSupport;
+
 namespace {
 
 constexpr int Kills = 100;
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The saver (tests/profiles/profilesaver.cpp) prints "saved <n>" after each save.
 bool startSaver(QProcess &saver, const QString &path)

@@ -1,3 +1,4 @@
+#include "common/files.h"
 #include "common/testmain.h"
 #include "profiles/profilestore.h"
 #include "saverplan.h"
@@ -21,23 +22,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace TestSupport;
+
 namespace {
 
 const QString Paste = QStringLiteral("Паста");
 const QString Flux = QStringLiteral("Флюс");
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QString storePath(const QTemporaryDir &dir)
 {
@@ -109,32 +99,6 @@ QList<int> worksFrom(const QString &text)
         list << part.toInt();
     return list;
 }
-
-// Makes the test process a writer on a tiny file system: writes past `bytes`
-// fail with EFBIG (SIGXFSZ ignored) until the guard is gone.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
-};
 
 } // namespace
 
