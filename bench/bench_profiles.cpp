@@ -50,21 +50,6 @@ void typeCharacter(QWidget *target, QChar character)
     QCoreApplication::sendEvent(target, &release);
 }
 
-// Sees the list being painted: the operator sees the result of a keystroke then.
-class PaintWatch : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 void settle()
 {
     for (int i = 0; i < 3; ++i)

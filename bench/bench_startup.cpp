@@ -30,23 +30,6 @@ using namespace Bench;
 constexpr int ProfileCount = 10000;
 constexpr int Rounds = 7;
 
-// Sees the first paint event of the window itself (the first widget painted when
-// the window is drawn); the event-loop pass that delivers it also paints the rest
-// and flushes the picture to the screen.
-class PaintWatch : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 // One widget of the window as the bare copy rebuilds it.
 struct Part
 {

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QList>
@@ -202,5 +203,21 @@ inline void progress(const QString &text)
     std::fputs((QStringLiteral("… ") + text + QLatin1Char('\n')).toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
+
+// Notes that a widget it watches was painted: a keystroke's result, or a window's
+// first picture, is on the screen at the end of the event-loop pass that painted it.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
 
 } // namespace Bench
