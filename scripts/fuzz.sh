@@ -34,7 +34,14 @@ if symbolizer="$(command -v llvm-symbolizer || command -v llvm-symbolizer-14)"; 
 else
     echo "fuzz: llvm-symbolizer not found; stack traces will show addresses only" >&2
 fi
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1"
+# Allocation stacks are kept two frames deep (the allocation and its caller). Qt is
+# built without frame pointers, so deeper stacks unwound through it hold garbage
+# addresses, and every distinct garbage stack is stored for the rest of the run: up
+# to a kilobyte per execution, each execution slower than the last, until a long
+# run dies of it.
+# Two frames still show a leak; for full allocation stacks replay the saved input
+# with ASAN_OPTIONS=fast_unwind_on_malloc=0 <build folder>/fuzz/<target> <input>.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:check_initialization_order=1:strict_init_order=1:malloc_context_size=2"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 failed=()
