@@ -11,7 +11,7 @@ build="${1:-$root/build-asan}"
 
 bash "$root/scripts/setup.sh"
 # Only what the tests run is built: the benchmarks and the screenshot driver are not.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUZIRO_SANITIZE=ON \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUZIRO_SANITIZE=ON -DRUZIRO_BUILD_TESTS=ON \
     -DRUZIRO_BUILD_BENCHMARKS=OFF -DRUZIRO_BUILD_SCREENSHOTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
@@ -20,4 +20,4 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cd "$build"
 # As in scripts/test.sh, suites that wait for the panel's timers run side by side;
 # the sanitized build runs slower, hence the longer limit per suite.
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(($(nproc) * 2))" --timeout 900
+QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure -j"$(($(nproc) * 2))" --timeout 900

@@ -6,8 +6,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Tests on explicitly: the run command builds in the same folder with them off.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUZIRO_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 # Suites that wait for the panel's real timers run side by side.
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(( $(nproc) * 2 ))" --timeout 600
+QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure -j"$(( $(nproc) * 2 ))" --timeout 600
