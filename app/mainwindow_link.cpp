@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -185,9 +186,14 @@ void MainWindow::readSerialData()
     receiveBuffer.append(bytes);
 
     // A read often brings many lines; the log view follows the end once for all of
-    // them (where it was at the end before), not once per line.
+    // them (where it was at the end before), not once per line. Their paragraphs are
+    // one edit of the log, laid out once when the read is done: nothing in the
+    // handling of a line runs the event loop, so nothing can show the log between
+    // two of its lines.
     QScrollBar *bar = ui->logTextEdit->verticalScrollBar();
     const bool follow = bar->value() >= bar->maximum();
+    QTextCursor logEdit(ui->logTextEdit->document());
+    logEdit.beginEditBlock();
     logInBatch = true;
     QString line;
     while (receiveBuffer.nextLine(&line)) {
@@ -198,6 +204,7 @@ void MainWindow::readSerialData()
     if (receiveBuffer.discardOverflow())
         appendLog(QStringLiteral("⚠️ Буфер переполнен"), true);
     logInBatch = false;
+    logEdit.endEditBlock();
     if (follow)
         bar->setValue(bar->maximum());
 }
