@@ -51,3 +51,9 @@ QString QtPrompts::getOpenFileName(QWidget *parent, const QString &title, const 
 {
     return QFileDialog::getOpenFileName(parent, title, directory, filter);
 }
+
+QString QtPrompts::getSaveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                                   const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+}

@@ -29,6 +29,10 @@ public:
     // File-open dialog; an empty text when cancelled.
     virtual QString getOpenFileName(QWidget *parent, const QString &title, const QString &directory,
                                     const QString &filter) = 0;
+    // File-save dialog (asks before replacing a file); an empty text when cancelled.
+    // `suggested` is the folder or the proposed file path.
+    virtual QString getSaveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                                    const QString &filter) = 0;
 };
 
 // The real dialogs.
@@ -44,5 +48,7 @@ public:
     std::optional<QString> getItem(QWidget *parent, const QString &title, const QString &label,
                                    const QStringList &items, int current) override;
     QString getOpenFileName(QWidget *parent, const QString &title, const QString &directory,
+                            const QString &filter) override;
+    QString getSaveFileName(QWidget *parent, const QString &title, const QString &suggested,
                             const QString &filter) override;
 };

@@ -15,7 +15,7 @@ class ScriptedPrompts : public Prompts
 public:
     struct Asked
     {
-        QString kind; // "warning", "question", "text", "int", "item", "file"
+        QString kind; // "warning", "question", "text", "int", "item", "file", "savefile"
         QString title;
         QString text;    // the text or label shown
         QVariant detail; // int: preset value; item: the item list; file: the filter
@@ -77,6 +77,13 @@ public:
                             const QString &filter) override
     {
         m_asked.append({QStringLiteral("file"), title, directory, filter});
+        const QVariant v = take();
+        return v.isValid() ? v.toString() : QString();
+    }
+    QString getSaveFileName(QWidget *, const QString &title, const QString &suggested,
+                            const QString &filter) override
+    {
+        m_asked.append({QStringLiteral("savefile"), title, suggested, filter});
         const QVariant v = take();
         return v.isValid() ? v.toString() : QString();
     }
