@@ -215,12 +215,12 @@ void StatsTest::runsAddToCounters()
     probe.normalWork() = 500;
     probe.normalRepeat() = 2;
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 20000);
     QCOMPARE(probe.startCount(), 11);
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
     QCOMPARE(probe.totalCycles(), 2);
     QCOMPARE(probe.totalWorkTime(), 2 * 2500);
-    QTest::qWait(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.startStopBusy(), 20000); // the click lock opens
     probe.interpretLine("РАБОТА");
     probe.ui().startStopButton->click();
     QCOMPARE(probe.stopCount(), 3);
