@@ -131,6 +131,7 @@ private:
 
     // Calibration (mainwindow_calibration.cpp)
     int chooseReferenceProfile(const QString &label, const QString &emptyMessage, int *oldWork);
+    QString keepCalibrationCopy(bool areaTool);
 
     // Statistics (mainwindow_stats.cpp)
     bool handleStatisticsLine(const QString &line);
