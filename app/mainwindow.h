@@ -137,6 +137,7 @@ private:
     bool handleStatisticsLine(const QString &line);
     void loadStatistics();
     void saveStatistics();
+    void statisticsResetNotConfirmed();
 
     // --- state -------------------------------------------------------------
     PanelEnvironment env;
@@ -195,6 +196,10 @@ private:
     QDateTime lastResetDateTime;
     QDateTime periodStartDateTime;
     StatisticsDialog *statisticsDialog = nullptr; // created on first use, then kept
+
+    // A statistics reset waiting for the device's confirmation
+    bool statisticsResetPending = false;
+    quint64 statisticsResetGeneration = 0; // each request's wait lapses with the next
 
     // Sending
     bool noConnectionWarned = false;

@@ -22,6 +22,7 @@ private slots:
     void damagedRecordDoesNotStopStartup();
     void resetConfirmation();
     void resetRequestSendsCode();
+    void resetWithoutPortShowsCountersAgainAtOnce();
     void statsButtonKeepsOneDialog();
     void runsAddToCounters();
     void closeWhileConnectedSendsSaveStats();
@@ -185,6 +186,37 @@ void StatsTest::resetRequestSendsCode()
     QTRY_COMPARE(fx.lines, QStringList{"RESETSTATS= 12 34"});
     QCOMPARE(probe.log().last(), QStringLiteral("🔑 Код доступа отправлен"));
     QVERIFY(probe.log().filter("RESETSTATS").isEmpty());
+}
+
+void StatsTest::resetWithoutPortShowsCountersAgainAtOnce()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    probe.interpretLine("Циклов: 50");
+    probe.interpretLine("Запусков: 5");
+    probe.ui().statsButton->click();
+    auto *dialog = probe.statisticsDialog();
+    QVERIFY(dialog);
+    auto *button = dialog->findChild<QPushButton *>("resetButton");
+    auto *note = dialog->findChild<QLabel *>("resetPendingLabel");
+
+    const int start = probe.log().size();
+    fx.prompts->answer(QStringLiteral("1234"));
+    button->click();
+    QCOMPARE(probe.log().mid(start),
+             (QStringList{"❌ Нет соединения с прибором", "🔑 Код доступа отправлен",
+                          "⚠️ Прибор не подтвердил сброс статистики"}));
+    QCOMPARE(dialog->findChild<QLabel *>("cyclesLabel")->text(), QStringLiteral("50"));
+    QCOMPARE(dialog->findChild<QLabel *>("startCountLabel")->text(), QStringLiteral("5"));
+    QVERIFY(button->isEnabled());
+    QVERIFY(note->isHidden());
+
+    // A confirmation that comes after all is taken as always.
+    probe.interpretLine("✅ Статистика сброшена");
+    QCOMPARE(dialog->findChild<QLabel *>("cyclesLabel")->text(), QStringLiteral("0"));
+    QCOMPARE(probe.totalCycles(), 0);
+    QCOMPARE(probe.log().filter("не подтвердил").size(), 1);
 }
 
 void StatsTest::statsButtonKeepsOneDialog()
