@@ -141,4 +141,3 @@ void StatisticsDialog::setResetPending(bool pending)
     resetButton->setEnabled(!pending);
     resetPendingLabel->setVisible(pending);
 }
-
