@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSet>
 
 using namespace TestSupport;
 
@@ -60,6 +61,7 @@ class CalibrationTest : public QObject
 private slots:
     void tools_useTheChosenFluxReferenceAndKeepARestorableCopy_data();
     void tools_useTheChosenFluxReferenceAndKeepARestorableCopy();
+    void reference_amongHundredsAlikeIsTheOneChosen();
     void tools_stopWhenTheCopyCannotBeWritten_data();
     void tools_stopWhenTheCopyCannotBeWritten();
 };
@@ -154,6 +156,40 @@ void CalibrationTest::tools_useTheChosenFluxReferenceAndKeepARestorableCopy()
     auto window = fx.makeWindow();
     QCOMPARE(MainWindowProbe(*window).store()->profiles(), before);
     QCOMPARE(readBytes(fx.profileFile()), oldFile);
+}
+
+void CalibrationTest::reference_amongHundredsAlikeIsTheOneChosen()
+{
+    // Hundreds of one package in both groups, each with its own WORK, and names
+    // that hold the dash, "#" and brackets of the items themselves.
+    PanelFixture fx;
+    {
+        ProfileStore seed(fx.profileFile());
+        for (int i = 0; i < 300; ++i) {
+            const QString name = i % 3 ? QStringLiteral("R (0402) — Флюс #1") : QStringLiteral("R");
+            seed.addProfile(makeProfile(name, "Резистор", i % 2 ? "Флюс" : "Паста", 1000 + i, 1.0, 1.0));
+        }
+    }
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    const QList<Profile> stored = probe.store()->profiles();
+
+    fx.prompts->cancel();
+    probe.ui().correctionButton->click();
+    const QStringList items = fx.prompts->asked().at(0).detail.toList().at(0).toStringList();
+    QCOMPARE(items.size(), stored.size());
+    QCOMPARE(QSet<QString>(items.cbegin(), items.cend()).size(), items.size());
+
+    // Each item presets the WORK of its own profile, not of the first alike.
+    for (int chosen : {0, 1, 2, 149, 150, 298, 299}) {
+        fx.prompts->clear();
+        fx.prompts->answer(items.at(chosen));
+        fx.prompts->cancel();
+        probe.ui().correctionButton->click();
+        QCOMPARE(fx.prompts->asked().at(1).detail.toList().first().toInt(),
+                 stored.at(chosen).steps.last().work);
+    }
+    QCOMPARE(probe.store()->profiles(), stored);
 }
 
 void CalibrationTest::tools_stopWhenTheCopyCannotBeWritten_data()
