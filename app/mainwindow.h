@@ -142,11 +142,13 @@ private:
 
     // Calibration (mainwindow_calibration.cpp)
     int chooseReferenceProfile(const QString &label, const QString &emptyMessage, int *oldWork);
+    QString keepCalibrationCopy(bool areaTool);
 
     // Statistics (mainwindow_stats.cpp)
     bool handleStatisticsLine(const QString &line);
     void loadStatistics();
     void saveStatistics();
+    void statisticsResetNotConfirmed();
 
     // --- state -------------------------------------------------------------
     PanelEnvironment env;
@@ -210,6 +212,10 @@ private:
     QDateTime lastResetDateTime;
     QDateTime periodStartDateTime;
     StatisticsDialog *statisticsDialog = nullptr; // created on first use, then kept
+
+    // A statistics reset waiting for the device's confirmation
+    bool statisticsResetPending = false;
+    quint64 statisticsResetGeneration = 0; // each request's wait lapses with the next
 
     // Sending
     bool noConnectionWarned = false;

@@ -2,7 +2,11 @@
 // measurement, by the ratio of the new WORK to the old, or by pad area.
 #include "app/mainwindow.h"
 
+#include "profiles/calibrationbackup.h"
 #include "profiles/profilestore.h"
+#include "profiles/referenceitems.h"
+
+#include <QDir>
 
 // Asks for the reference profile and its new WORK; returns the reference's index
 // or -1 when the operator stopped (or there was nothing to choose from).
@@ -13,11 +17,9 @@ int MainWindow::chooseReferenceProfile(const QString &label, const QString &empt
         appendLog(emptyMessage, true);
         return -1;
     }
-    QStringList items;
-    items.reserve(stored.size());
-    for (const Profile &p : stored)
-        items << p.name + QStringLiteral(" (") + p.type + QLatin1Char(')');
-
+    // Every item differs, so the chosen text names one profile: its position in
+    // this very list is its store index.
+    const QStringList items = referenceItems(stored);
     const auto choice =
         env.prompts->getItem(this, QStringLiteral("Выбор эталонного профиля"), label, items, 0);
     if (!choice || choice->isEmpty())
@@ -39,6 +41,25 @@ int MainWindow::chooseReferenceProfile(const QString &label, const QString &empt
         return -1;
     }
     return index;
+}
+
+// Keeps the profile file as it is before a tool rewrites it; on failure says why
+// in the log and returns an empty path, and the tool must change nothing.
+QString MainWindow::keepCalibrationCopy(bool areaTool)
+{
+    const QString storePath = profileStore->filePath();
+    QString error;
+    const QString copy = CalibrationBackup::make(
+        storePath, areaTool ? CalibrationBackup::Tool::Area : CalibrationBackup::Tool::Dose,
+        profileStore->document(), QDateTime::currentDateTime(), &error);
+    if (copy.isEmpty()) {
+        appendLog(QStringLiteral("Не удалось сохранить копию профилей: ") + error +
+                      QStringLiteral("; пересчёт отменён"),
+                  true);
+        return QString();
+    }
+    CalibrationBackup::prune(storePath, copy);
+    return copy;
 }
 
 void MainWindow::on_correctionButton_clicked()
@@ -66,12 +87,16 @@ void MainWindow::on_correctionButton_clicked()
             QStringLiteral("Коэффициент = %1\nБудут изменены WORK во всех профилях.\nПродолжить?")
                 .arg(factorText)))
         return;
+    const QString copy = keepCalibrationCopy(false);
+    if (copy.isEmpty())
+        return;
     if (!profileStore->scaleAllWork(factor)) {
         appendLog(QStringLiteral("Корректировка не выполнена"), true);
         return;
     }
     appendLog(QStringLiteral("✅ Корректировка применена: коэффициент ") + factorText);
     reloadLoadedProfile(QStringLiteral("🔄 Текущий профиль обновлён"));
+    appendLog(QStringLiteral("💾 Копия профилей до пересчёта: ") + QDir::toNativeSeparators(copy));
 }
 
 void MainWindow::on_calcByAreaButton_clicked()
@@ -98,10 +123,14 @@ void MainWindow::on_calcByAreaButton_clicked()
             QStringLiteral("Будут пересчитаны WORK для всех профилей с заданными размерами.\n"
                            "Продолжить?")))
         return;
-    if (!profileStore->recalculateByArea(reference.name, reference.type, *newWork)) {
+    const QString copy = keepCalibrationCopy(true);
+    if (copy.isEmpty())
+        return;
+    if (!profileStore->recalculateByArea(index, *newWork)) {
         appendLog(QStringLiteral("Пересчёт по площади не выполнен"), true);
         return;
     }
     appendLog(QStringLiteral("✅ WORK пересчитаны по площади (эталон: ") + reference.name + QLatin1Char(')'));
     reloadLoadedProfile(QStringLiteral("🔄 Текущий профиль обновлён"));
+    appendLog(QStringLiteral("💾 Копия профилей до пересчёта: ") + QDir::toNativeSeparators(copy));
 }

@@ -6,8 +6,13 @@
 #include "dialogs/statisticsdialog.h"
 
 #include <QSettings>
+#include <QTimer>
 
 namespace {
+
+// How long the device has to confirm a statistics reset before the dialog shows
+// the counters again.
+constexpr int ResetConfirmationMs = 3000;
 
 QDateTime readDate(const QSettings &record, const QString &key)
 {
@@ -69,9 +74,12 @@ bool MainWindow::handleStatisticsLine(const QString &line)
         const QDateTime now = QDateTime::currentDateTime();
         firstStartDateTime = lastResetDateTime = periodStartDateTime = now;
         saveStatistics();
-        if (statisticsDialog)
+        statisticsResetPending = false;
+        if (statisticsDialog) {
             statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
                                                sessionStartDateTime, firstStartDateTime, periodStartDateTime);
+            statisticsDialog->setResetPending(false);
+        }
         return true;
     }
     case StatisticsLine::Starts:
@@ -108,6 +116,32 @@ void MainWindow::on_statsButton_clicked()
 void MainWindow::onStatisticsResetRequested(const QString &code)
 {
     // The device judges the code; the panel passes it on exactly as typed.
+    const bool sent = portIsOpen();
     sendCommand(QStringLiteral("RESETSTATS=") + code, true);
     appendLog(QStringLiteral("🔑 Код доступа отправлен"));
+
+    // The dialog shows zeros meanwhile; a device that refuses the code, or is not
+    // there, must not leave them looking like a done reset.
+    statisticsResetPending = true;
+    const quint64 generation = ++statisticsResetGeneration;
+    if (!sent) {
+        statisticsResetNotConfirmed();
+        return;
+    }
+    QTimer::singleShot(ResetConfirmationMs, Qt::PreciseTimer, this, [this, generation] {
+        if (generation == statisticsResetGeneration && statisticsResetPending)
+            statisticsResetNotConfirmed();
+    });
+}
+
+void MainWindow::statisticsResetNotConfirmed()
+{
+    statisticsResetPending = false;
+    if (statisticsDialog) {
+        statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
+                                           sessionStartDateTime, firstStartDateTime, periodStartDateTime);
+        statisticsDialog->setResetPending(false);
+    }
+    appendLog(
+        QStringLiteral("⚠️ Прибор не подтвердил сброс статистики"));
 }

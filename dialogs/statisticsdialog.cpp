@@ -18,6 +18,7 @@ const char *const CyclesStyle = "font-size: 18px; font-weight: bold; color: #2a6
 const char *const WorkTimeStyle = "font-size: 18px; font-weight: bold; color: #2f8888;";
 const char *const DateStyle = "font-weight: bold; color: #1e1e2e;";
 const char *const SessionTimeStyle = "font-weight: bold; color: #6c7086;";
+const char *const ResetPendingStyle = "color: #6c7086;";
 const char *const ResetButtonStyle = "background-color: #f38ba8; color: white; font-weight: bold;";
 
 } // namespace
@@ -64,6 +65,12 @@ StatisticsDialog::StatisticsDialog(QWidget *parent, DialogServices services)
     grid->addWidget(caption(QStringLiteral("⏳ Время сессии:")), 3, 0);
     grid->addWidget(sessionTimeLabel, 3, 1);
     layout->addLayout(grid);
+
+    resetPendingLabel = new QLabel(QStringLiteral("⏳ Ожидание подтверждения прибора…"), this);
+    resetPendingLabel->setObjectName(QStringLiteral("resetPendingLabel"));
+    resetPendingLabel->setStyleSheet(QLatin1String(ResetPendingStyle));
+    resetPendingLabel->hide();
+    layout->addWidget(resetPendingLabel);
 
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -116,13 +123,21 @@ void StatisticsDialog::onResetClicked()
     if (!code || code->isEmpty())
         return;
 
-    emit resetRequested(*code);
-
-    // The counters show zeros at once; the main window refreshes them with the
-    // device's values once the device confirms (or on the next opening if it refused).
+    // The counters show zeros at once, before the request leaves: without a port
+    // the main window puts its values back while handling the request. Otherwise
+    // it does so once the device confirms, or when no confirmation came in time.
     startCountLabel->setText(QStringLiteral("0"));
     stopCountLabel->setText(QStringLiteral("0"));
     cyclesLabel->setText(QStringLiteral("0"));
     workTimeLabel->setText(QStringLiteral("0 сек"));
     sessionTimeLabel->setText(QStringLiteral("0 мин"));
+    setResetPending(true);
+
+    emit resetRequested(*code);
+}
+
+void StatisticsDialog::setResetPending(bool pending)
+{
+    resetButton->setEnabled(!pending);
+    resetPendingLabel->setVisible(pending);
 }

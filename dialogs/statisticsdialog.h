@@ -12,6 +12,8 @@ class QPushButton;
 // Shows the usage counters and dates the main window holds, and passes on the
 // operator's request to reset them. It keeps no statistics of its own: the values
 // are a snapshot of the last updateStatistics() (or zeros after a reset request).
+// From a request until the main window hears the device's answer (or gives up
+// waiting) the reset button is off and a note says the panel is waiting.
 class StatisticsDialog : public QDialog
 {
     Q_OBJECT
@@ -23,6 +25,9 @@ public:
     void updateStatistics(qint64 totalCycles, qint64 totalWorkTimeMs, qint64 startCount, qint64 stopCount,
                           const QDateTime &sessionStart, const QDateTime &firstStart,
                           const QDateTime &periodStart);
+
+    // Waiting for the device to confirm a reset: button off, note shown.
+    void setResetPending(bool pending);
 
 signals:
     // The access code as typed, never empty; the device decides whether it is right.
@@ -43,6 +48,7 @@ private:
     QLabel *firstStartLabel = nullptr;
     QLabel *periodStartLabel = nullptr;
     QLabel *sessionTimeLabel = nullptr;
+    QLabel *resetPendingLabel = nullptr;
     QPushButton *resetButton = nullptr;
     QPushButton *closeButton = nullptr;
 };

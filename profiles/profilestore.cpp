@@ -169,6 +169,12 @@ bool ProfileStore::save(const QString &path)
     return writeFile(path, SaveMode::Change);
 }
 
+QByteArray ProfileStore::document()
+{
+    rebuildTypes();
+    return m_writer.write(m_profiles, m_types);
+}
+
 bool ProfileStore::keepCopyOfUnreadFile(const QString &path, QString *reason)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -348,16 +354,22 @@ bool ProfileStore::scaleAllWork(double factor)
 
 bool ProfileStore::recalculateByArea(const QString &referenceName, const QString &referenceType, int newWork)
 {
-    const auto isReference = [&](const Profile &profile) {
+    const auto found = std::find_if(m_profiles.cbegin(), m_profiles.cend(), [&](const Profile &profile) {
         return profile.name == referenceName && profile.type == referenceType;
-    };
-    const auto found = std::find_if(m_profiles.cbegin(), m_profiles.cend(), isReference);
+    });
     if (found == m_profiles.cend()) {
         qDebug() << "❌ Эталонный профиль не найден (имя:" << referenceName << ", тип:" << referenceType
                  << ")";
         return false;
     }
-    const Profile &reference = *found;
+    return recalculateByArea(int(found - m_profiles.cbegin()), newWork);
+}
+
+bool ProfileStore::recalculateByArea(int referenceIndex, int newWork)
+{
+    if (referenceIndex < 0 || referenceIndex >= m_profiles.size())
+        return false;
+    const Profile reference = m_profiles.at(referenceIndex);
     if (!hasPadSize(reference)) {
         qDebug() << "❌ Эталонный профиль имеет нулевые размеры площадки";
         return false;
@@ -368,6 +380,11 @@ bool ProfileStore::recalculateByArea(const QString &referenceName, const QString
     if (refWork <= 0 || newWork < MinWork)
         return false;
 
+    // Every profile of the reference's name and type (the same package in the
+    // other group, too) doses the measured WORK itself.
+    const auto isReference = [&](const Profile &profile) {
+        return profile.name == reference.name && profile.type == reference.type;
+    };
     const double refArea = reference.padHeight * reference.padWidth;
     const double ratio = double(newWork) / double(refWork);
     const int referenceWork = std::min(newWork, int(MaxWork));

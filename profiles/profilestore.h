@@ -48,6 +48,8 @@ public:
     // Writes the whole document to path; true when it reached the disk. Failures
     // are also reported through saveFailed.
     bool save(const QString &path);
+    // The document a save would write now.
+    QByteArray document();
 
     // Empty when the last load took the file in whole (or there was no file);
     // otherwise why it did not, in Russian, for the event log.
@@ -73,6 +75,9 @@ public:
     // is missing, has no pad size or a last WORK of 0 or less; a newWork below 1.
     bool scaleAllWork(double factor);
     bool recalculateByArea(const QString &referenceName, const QString &referenceType, int newWork);
+    // The same with the reference given by its store index: of several profiles
+    // with one name and type, the one the operator chose gives refWork and refArea.
+    bool recalculateByArea(int referenceIndex, int newWork);
 
 signals:
     // A save did not reach the disk; the owner tells the operator. reason is a

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/mainwindowui.h"
 #include "scriptedprompts.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "userfolders.h"
+#include "waits.h"
 
 #include <QApplication>
 #include <QtTest>

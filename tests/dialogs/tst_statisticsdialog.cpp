@@ -121,6 +121,17 @@ private slots:
         QCOMPARE(asked.text, QStringLiteral("Введите код доступа:"));
         QCOMPARE(asked.detail.toBool(), true); // typed as a password
 
+        // Until the main window hears the device's answer: button off, a note shown.
+        auto *button = dialog.findChild<QPushButton *>(QStringLiteral("resetButton"));
+        auto *note = dialog.findChild<QLabel *>(QStringLiteral("resetPendingLabel"));
+        QVERIFY(note);
+        QCOMPARE(note->text(), QStringLiteral("⏳ Ожидание подтверждения прибора…"));
+        QCOMPARE(button->isEnabled(), !requested);
+        QCOMPARE(note->isHidden(), !requested);
+        dialog.setResetPending(false);
+        QVERIFY(button->isEnabled());
+        QVERIFY(note->isHidden());
+
         const QStringList counters{labelText(dialog, "startCountLabel"), labelText(dialog, "stopCountLabel"),
                                    labelText(dialog, "cyclesLabel"), labelText(dialog, "workTimeLabel"),
                                    labelText(dialog, "sessionTimeLabel")};

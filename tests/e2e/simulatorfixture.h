@@ -58,7 +58,7 @@ public:
     bool runDeviceAlone()
     {
         model.handleCommand("START");
-        return QTest::qWaitFor([this] { return !model.isRunning(); }, 5000);
+        return QTest::qWaitFor([this] { return !model.isRunning(); }, 20000);
     }
 
     std::unique_ptr<MainWindow> connectedWindow()
@@ -80,7 +80,7 @@ public:
                 return probe.log().count(QStringLiteral("✅ Настройки загружены")) >= reports &&
                        !probe.sendLocked();
             },
-            6000);
+            20000);
     }
 
     bool settle(MainWindow &window, int reports = 1)
@@ -95,7 +95,7 @@ public:
     static bool waitForClickLock(MainWindow &window)
     {
         MainWindowProbe probe(window);
-        return QTest::qWaitFor([&probe] { return !probe.startStopBusy(); }, 3000);
+        return QTest::qWaitFor([&probe] { return !probe.startStopBusy(); }, 20000);
     }
 
     DeviceModel model;

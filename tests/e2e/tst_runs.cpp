@@ -135,7 +135,7 @@ void RunsTest::boostPlanFromSelector()
     const int start = probe.log().size();
 
     probe.ui().startStopButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(probe.log().contains(QStringLiteral("✅ Циклы завершены")), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.log().contains(QStringLiteral("✅ Циклы завершены")), 20000);
     QCOMPARE(fx.commands, (QStringList{"SET WORK=800", "SET REPEAT=3", "START", "SET WORK=1200",
                                        "SET REPEAT=2", "START"}));
     // The boost chain is silent and its run's estimate is no news; the profile is

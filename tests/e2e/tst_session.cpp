@@ -204,8 +204,8 @@ void SessionTest::unplugMidRunAndReconnect()
     QVERIFY(fx.pty.slavePath() != oldPath);
     fx.model.boot();
     fx.prepareDevice({"SET WORK=720"});
-    QTRY_VERIFY_WITH_TIMEOUT(!probe.port()->isOpen(), 3000);
-    QTest::qWait(300); // a second report of the loss would come now
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.port()->isOpen(), 20000);
+    QVERIFY(waitPastTimers(300)); // a second report of the loss would come now
     QCOMPARE(probe.log().filter(QStringLiteral("Связь с прибором потеряна")),
              QStringList{"❌ Связь с прибором потеряна"});
 

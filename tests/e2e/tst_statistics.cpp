@@ -5,6 +5,7 @@
 #include "dialogs/statisticsdialog.h"
 #include "simulatorfixture.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSettings>
 
@@ -39,6 +40,16 @@ QPushButton *resetButton(StatisticsDialog *dialog)
     return dialog->findChild<QPushButton *>(QStringLiteral("resetButton"));
 }
 
+// The note that the panel waits for the device's word on a reset.
+bool waitingShown(StatisticsDialog *dialog)
+{
+    auto *note = dialog->findChild<QLabel *>(QStringLiteral("resetPendingLabel"));
+    return note && !note->isHidden() && !resetButton(dialog)->isEnabled();
+}
+
+const QString NotConfirmed =
+    QStringLiteral("⚠️ Прибор не подтвердил сброс статистики");
+
 } // namespace
 
 void StatisticsTest::init()
@@ -66,7 +77,11 @@ void StatisticsTest::resetWithRightCodeKeptAcrossRestart()
 
     fx.prompts->answer(QStringLiteral("1234"));
     resetButton(dialog)->click();
-    QTRY_VERIFY(probe.log().contains(QStringLiteral("🧹 Статистика сброшена")));
+    QVERIFY(waitingShown(dialog));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        probe.log().contains(QStringLiteral("🧹 Статистика сброшена")), 20000);
+    QVERIFY(!waitingShown(dialog));
+    QVERIFY(resetButton(dialog)->isEnabled());
     QCOMPARE(fx.commands, QStringList{"RESETSTATS=1234"});
     QCOMPARE(probe.log().mid(start), (QStringList{"🔑 Код доступа отправлен", "✅ Статистика сброшена",
                                                   "🧹 Статистика сброшена"}));
@@ -83,6 +98,10 @@ void StatisticsTest::resetWithRightCodeKeptAcrossRestart()
     const QString firstStart = probe.firstStartDateTime().toString(Qt::ISODate);
     const QString lastReset = probe.lastResetDateTime().toString(Qt::ISODate);
     QCOMPARE(probe.lastResetDateTime().date(), QDate::currentDate());
+    // The confirmation ended the wait: past its deadline nothing changes.
+    QVERIFY(waitPastTimers(3000));
+    QVERIFY(!probe.log().contains(NotConfirmed));
+    QCOMPARE(counters(dialog), (QStringList{"0", "0", "0", "0 сек"}));
 
     // Closing while connected asks the device to store its counters.
     QTRY_VERIFY(!probe.sendLocked());
@@ -116,11 +135,22 @@ void StatisticsTest::resetWithWrongCodeKeepsCounters()
     QCOMPARE(shown, (QStringList{"1", "0", "3", "6 сек"}));
 
     fx.prompts->answer(QStringLiteral("0000"));
+    QElapsedTimer clock;
+    clock.start();
     resetButton(dialog)->click();
-    QTRY_VERIFY(probe.log().contains(QStringLiteral("❌ Неверный код доступа")));
-    QCOMPARE(fx.commands, QStringList{"RESETSTATS=0000"});
-    // The dialog shows zeros as soon as the request leaves; the panel keeps its counters.
+    // The dialog shows zeros as soon as the request leaves, and that it waits.
     QCOMPARE(counters(dialog), (QStringList{"0", "0", "0", "0 сек"}));
+    QVERIFY(waitingShown(dialog));
+    QTRY_VERIFY_WITH_TIMEOUT(probe.log().contains(QStringLiteral("❌ Неверный код доступа")), 20000);
+    QCOMPARE(fx.commands, QStringList{"RESETSTATS=0000"});
+
+    // No confirmation within 3 s: the counters come back, once said in the log.
+    QTRY_VERIFY_WITH_TIMEOUT(!waitingShown(dialog), 30000);
+    QVERIFY(clock.elapsed() >= 3000);
+    QCOMPARE(counters(dialog), shown);
+    QVERIFY(resetButton(dialog)->isEnabled());
+    QCOMPARE(probe.log().count(NotConfirmed), 1);
+    // The panel keeps its counters.
     QCOMPARE(probe.startCount(), qint64(device.starts));
     QCOMPARE(probe.totalCycles(), qint64(device.cycles));
     QCOMPARE(probe.totalWorkTime(), qint64(device.workMs));

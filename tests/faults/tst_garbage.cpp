@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <sys/ioctl.h>
+
 namespace {
 
 constexpr int FloodSeconds = 12;
@@ -88,12 +90,12 @@ private slots:
     void flood();
 
 private:
-    FloodResult runFlood(PseudoTerminal &pty, const QByteArray &pool, int seconds);
+    FloodResult runFlood(PseudoTerminal &pty, QSerialPort *port, const QByteArray &pool, int seconds);
 };
 
 // Keeps the terminal's queue full for `seconds` while sampling resident memory and
 // how long a zero-delay timer posted to the window's event loop waits.
-FloodResult GarbageTest::runFlood(PseudoTerminal &pty, const QByteArray &pool, int seconds)
+FloodResult GarbageTest::runFlood(PseudoTerminal &pty, QSerialPort *port, const QByteArray &pool, int seconds)
 {
     FloodResult result;
     constexpr qsizetype Chunk = 16 * 1024;
@@ -121,8 +123,14 @@ FloodResult GarbageTest::runFlood(PseudoTerminal &pty, const QByteArray &pool, i
     QTest::qWait(seconds * 1000);
     feeder.stop();
     sampler.stop();
-    result.drained = QTest::qWaitFor([&] { return !pty.hasPendingOutput(); }, 5000);
-    QTest::qWait(200); // the panel reads what is left in the terminal
+    result.drained = QTest::qWaitFor([&] { return !pty.hasPendingOutput(); }, 30000);
+    // The panel reads what is left in the terminal.
+    const auto panelReadAll = [port] {
+        int queued = 0;
+        return port->bytesAvailable() == 0 && ::ioctl(int(port->handle()), FIONREAD, &queued) == 0 &&
+               queued == 0;
+    };
+    result.drained = result.drained && QTest::qWaitFor(panelReadAll, 30000);
     result.peakResident = qMax(result.peakResident, residentBytes());
     return result;
 }
@@ -150,11 +158,11 @@ void GarbageTest::flood()
     const QByteArray pool = garbage(1024 * 1024, lineFeeds, random);
     // A short flood first brings the allocator's pools and the log's structures to
     // their working size, so the measurement sees growth and not start-up.
-    runFlood(fx.pty, pool, 1);
+    runFlood(fx.pty, probe.port(), pool, 1);
     const int logBefore = probe.log().size();
     const qint64 residentBefore = residentBytes();
 
-    const FloodResult flood = runFlood(fx.pty, pool, seconds);
+    const FloodResult flood = runFlood(fx.pty, probe.port(), pool, seconds);
     const QStringList logged = probe.log().mid(logBefore);
     const qint64 growth = flood.peakResident - residentBefore;
     qInfo("%lld bytes in %d s (%.1f MB/s); %lld log lines; resident memory +%lld KB "

@@ -70,12 +70,16 @@ void SaveKillTest::killedSaves_leaveOldOrNewWholeFile()
         QVERIFY2(startSaver(saver, path), qPrintable(saver.errorString()));
         QElapsedTimer clock;
         clock.start();
-        QThread::msleep(500);
+        // At least half a second and at least two saves, however busy the machine.
+        QByteArray said = saver.readAllStandardOutput();
+        while ((clock.elapsed() < 500 || said.count("saved") < 2) && saver.waitForReadyRead(30000))
+            said += saver.readAllStandardOutput();
+        const qint64 elapsedNs = clock.nsecsElapsed();
         saver.kill();
         QVERIFY(saver.waitForFinished(30000));
-        const qint64 saves = saver.readAllStandardOutput().count("saved");
+        const qint64 saves = said.count("saved");
         QVERIFY(saves >= 2);
-        saveNs = clock.nsecsElapsed() / saves;
+        saveNs = elapsedNs / saves;
     }
 
     QRandomGenerator random(20240917); // fixed: a failure can be replayed

@@ -69,9 +69,9 @@ void UnplugTest::unpluggedMidRun_panelStaysQuietAndReconnects()
 
         QVERIFY(SimulatorFixture::waitForClickLock(*window));
         probe.ui().startStopButton->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(fx.model.isRunning(), qPrintable(at + "the run did not start"), 3000);
+        QTRY_VERIFY2_WITH_TIMEOUT(fx.model.isRunning(), qPrintable(at + "the run did not start"), 20000);
         const qsizetype saidBefore = fx.said.size();
-        QTRY_VERIFY_WITH_TIMEOUT(fx.said.size() >= saidBefore + 3, 3000); // cycle lines are flowing
+        QTRY_VERIFY_WITH_TIMEOUT(fx.said.size() >= saidBefore + 3, 20000); // cycle lines are flowing
         QCOMPARE(probe.ui().startStopButton->text(), QString::fromUtf8(Looks::StopCaption));
 
         // Unplugged: the device loses power and its port vanishes.

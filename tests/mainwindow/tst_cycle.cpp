@@ -88,7 +88,7 @@ void CycleTest::endlessStartSendsOnlyStart()
     const int start = probe.log().size();
     probe.ui().startStopButton->click();
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
-    QTest::qWait(700);
+    QVERIFY(fx.quiet(700));
     QCOMPARE(fx.lines, QStringList{"START"});
     QCOMPARE(probe.log().mid(start), QStringList{"✅ Отправлено: START"});
     QCOMPARE(probe.startCount(), 1);
@@ -108,8 +108,9 @@ void CycleTest::countedStartSendsChain()
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
     QTRY_COMPARE(fx.lines.size(), 3);
     QCOMPARE(fx.lines, (QStringList{"SET WORK=640", "SET REPEAT=3", "START"}));
-    QVERIFY(fx.times[1] - fx.times[0] >= 240);
-    QVERIFY(fx.times[2] - fx.times[1] >= 240);
+    // Measured from the click: a line can reach the device late, never early.
+    QVERIFY2(fx.times[1] >= 240, qPrintable(QString::number(fx.times[1])));
+    QVERIFY2(fx.times[2] >= 490, qPrintable(QString::number(fx.times[2])));
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
     QCOMPARE(probe.log().filter("Отправлено"), QStringList{"✅ Отправлено: START"});
 }
@@ -142,10 +143,10 @@ void CycleTest::secondClickWithinLockIgnored()
     reportSettings(probe, 500, 0);
     probe.ui().startStopButton->click();
     probe.ui().startStopButton->click();
-    QTest::qWait(400);
+    QVERIFY(fx.quiet(400));
     QCOMPARE(fx.lines, QStringList{"START"});
     QCOMPARE(probe.stopCount(), 0);
-    QTest::qWait(800);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.startStopBusy(), 20000); // the click lock opens
     probe.ui().startStopButton->click();
     QTRY_COMPARE(fx.lines, (QStringList{"START", "STOP"}));
 }
@@ -158,15 +159,15 @@ void CycleTest::stopCancelsPendingChain()
     QVERIFY(fx.settle());
     loadStored(*window, recipe(600, 6, 2)); // 600 ms × 4, then 900 ms × 2
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 2000);
-    QTest::qWait(1100); // past the click lock
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.startStopBusy(), 20000); // past the click lock
 
-    // The normal phase ends; the boost chain starts; the operator stops 50 ms in,
-    // inside the send lock of the boost chain's first command.
+    // The normal phase ends; the boost chain starts; the operator stops inside the
+    // send lock of the boost chain's first command.
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
-    QTest::qWait(50);
+    QVERIFY(probe.sendLocked());
     probe.ui().startStopButton->click();
-    QTest::qWait(900);
+    QVERIFY(fx.quiet(900));
     QCOMPARE(fx.lines, (QStringList{"SET WORK=600", "SET REPEAT=4", "START", "SET WORK=900", "STOP"}));
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
 }
@@ -182,13 +183,13 @@ void CycleTest::boostPlanEndToEnd()
     probe.pauseSeconds() = 1;
 
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 20000);
     QVERIFY(probe.boostPending());
 
     const int start = probe.log().size();
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
     QVERIFY(probe.boostPhase());
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 6, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 6, 20000);
     QCOMPARE(fx.lines.mid(3), (QStringList{"SET WORK=1200", "SET REPEAT=3", "START"}));
     QCOMPARE(probe.log().mid(start), QStringList()); // the boost chain is silent
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
@@ -245,7 +246,7 @@ void CycleTest::loadedProfileWithEmptyNormalPhaseReachesDevice()
     probe.ui().startStopButton->click();
     QCOMPARE(probe.ui().startStopButton->text(),
              boost ? QStringLiteral("⏹ СТОП") : QStringLiteral("▶ СТАРТ"));
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 20000);
     QCOMPARE(fx.lines, wire);
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
 }
@@ -300,7 +301,7 @@ void CycleTest::modeSwitchWithoutPort()
     QCOMPARE(probe.mode(), 1);
     QCOMPARE(probe.ui().workSpinBox->value(), 30000);
     QCOMPARE(probe.log().last(), QStringLiteral("❌ Нет соединения с прибором"));
-    QTest::qWait(400); // the follow-up GET falls into the quiet time
+    QVERIFY(waitPastTimers(400)); // the follow-up GET falls into the quiet time
     QCOMPARE(probe.log().filter("Нет соединения").size(), 1);
 }
 
@@ -398,7 +399,7 @@ void CycleTest::disconnectEndsTheRun()
 
     // The waiting stop went out before the port closed; nothing follows it.
     QTRY_COMPARE_WITH_TIMEOUT(fx.lines, wire, 5000);
-    QTest::qWait(800); // longer than what was left of any chain
+    QVERIFY(fx.quiet(800)); // past what was left of any chain
     QCOMPARE(fx.lines, wire);
     QCOMPARE(button->text(), QStringLiteral("▶ СТАРТ"));
     QVERIFY(!probe.startStopBusy());

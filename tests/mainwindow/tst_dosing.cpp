@@ -111,7 +111,7 @@ void DosingTest::startSendsWhatTheBoxesShow()
     work->setValue(990);
     repeat->setValue(7);
     QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), wire.size(), 5000);
-    QTest::qWait(600); // longer than any chain step still to come
+    QVERIFY(fx.quiet(600)); // past any chain step still to come
     QCOMPARE(fx.lines, wire);
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
     QCOMPARE(probe.log().filter("Отправлено"), QStringList{"✅ Отправлено: START"});

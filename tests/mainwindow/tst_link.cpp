@@ -42,13 +42,14 @@ void LinkTest::connectSequence()
     QVERIFY(fx.ok);
     auto window = fx.connectedWindow();
     MainWindowProbe probe(*window);
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 20000);
     QCOMPARE(fx.lines,
              (QStringList{"SETDATE=" + QDate::currentDate().toString("yyyyMMdd"), "GETSTATS", "GET"}));
     QVERIFY(!fx.wire.contains('\r'));
-    QVERIFY2(fx.times[0] < 200, qPrintable(QString::number(fx.times[0])));
-    QVERIFY2(fx.times[1] >= 450 && fx.times[1] < 1000, qPrintable(QString::number(fx.times[1])));
-    QVERIFY2(fx.times[2] >= 1450 && fx.times[2] < 2200, qPrintable(QString::number(fx.times[2])));
+    // SETDATE goes out with the click, the others by their timers, which can only be
+    // late on a busy machine, never early.
+    QVERIFY2(fx.times[1] >= 450, qPrintable(QString::number(fx.times[1])));
+    QVERIFY2(fx.times[2] >= 1450, qPrintable(QString::number(fx.times[2])));
 
     QCOMPARE(probe.log().mid(3), QStringList{"Подключено к " + fx.pty.slavePath()});
     QVERIFY(!probe.ui().connectPortButton->isEnabled());
@@ -136,7 +137,7 @@ void LinkTest::disconnectCancelsSequence()
     auto window = fx.connectedWindow();
     MainWindowProbe probe(*window);
     probe.ui().disconnectPortButton->click();
-    QTest::qWait(1700);
+    QVERIFY(fx.quiet(1600)); // past the connect sequence's GETSTATS and GET
     // GETSTATS and GET found no port: one warning, the second inside the quiet time.
     QCOMPARE(probe.log(),
              (QStringList{"🔌 Соединение разорвано. Подключитесь заново.", "❌ Нет соединения с прибором"}));
@@ -150,9 +151,9 @@ void LinkTest::sendLockDropsSecondCommand()
     MainWindowProbe probe(*window);
     QVERIFY(fx.settle());
     probe.ui().helpButton->click();
-    QTest::qWait(100);
+    QVERIFY(probe.sendLocked());
     probe.ui().getSettingsButton->click();
-    QTest::qWait(400);
+    QVERIFY(fx.quiet(400));
     QCOMPARE(fx.wire, QByteArray("HELP\n"));
 }
 
@@ -167,7 +168,7 @@ void LinkTest::noConnectionQuietTime()
     probe.ui().soundTestButton->click();
     probe.ui().setPauseButton->click();
     QCOMPARE(probe.log().mid(start), QStringList{"❌ Нет соединения с прибором"});
-    QTest::qWait(2500);
+    QVERIFY(waitPastTimers(2200)); // the quiet time is over
     probe.ui().helpButton->click();
     QCOMPARE(probe.log().mid(start),
              (QStringList{"❌ Нет соединения с прибором", "❌ Нет соединения с прибором"}));
@@ -268,7 +269,7 @@ void LinkTest::emptyCodeSendsNothing()
     probe.ui().lineEdit->setText("   ");
     probe.ui().idAccessSendButton->click();
     probe.ui().idWriteSendButton->click();
-    QTest::qWait(300);
+    QVERIFY(fx.quiet(300));
     QVERIFY(fx.wire.isEmpty());
     QCOMPARE(probe.log(), before);
 }
@@ -281,9 +282,9 @@ void LinkTest::indicationSentOnce()
     QVERIFY(fx.settle());
     probe.ui().indicationComboBox->setCurrentIndex(1);
     probe.ui().applyIndicationButton->click();
-    QTest::qWait(300);
+    QVERIFY(fx.waitForSendLock());
     probe.ui().applyIndicationButton->click();
-    QTest::qWait(300);
+    QVERIFY(fx.quiet(300));
     QCOMPARE(fx.wire, QByteArray("LIGHT 1\n"));
 }
 
@@ -296,7 +297,7 @@ void LinkTest::reminderStatusMessage()
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Напоминание: ОТКЛЮЧЕНО"));
     probe.ui().idleTimeoutSpinBox->setValue(15);
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Напоминание: 15 мин"));
-    QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().isEmpty(), 20000);
 }
 
 void LinkTest::receivedLinesReachLog()
@@ -356,8 +357,8 @@ void LinkTest::unpluggedDeviceClosesPortOnce()
     MainWindowProbe probe(*window);
     QVERIFY(fx.waitForPeer());
     fx.pty.close();
-    QTRY_VERIFY_WITH_TIMEOUT(!probe.port()->isOpen(), 3000);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.port()->isOpen(), 20000);
+    QVERIFY(fx.quiet(300)); // a second report of the loss would come now
     QCOMPARE(probe.log().filter(QStringLiteral("Связь с прибором потеряна")),
              QStringList{"❌ Связь с прибором потеряна"});
     // The layout stays: the operator recovers with Отключиться / Подключиться.

@@ -4,6 +4,7 @@
 #include "common/panelfixture.h"
 #include "common/testmain.h"
 #include "dialogs/profileselectordialog.h"
+#include "profiles/calibrationbackup.h"
 #include "profiles/profilestore.h"
 
 #include <QLabel>
@@ -360,7 +361,8 @@ void ProfilesTest::correction()
     QCOMPARE(b.steps[1].repeat, 4);
     const QStringList logged = probe.log().mid(start);
     QCOMPARE(logged.first(), "✅ Корректировка применена: коэффициент " + factor);
-    QCOMPARE(logged.last(), QStringLiteral("🔄 Текущий профиль обновлён"));
+    QCOMPARE(logged.at(logged.size() - 2), QStringLiteral("🔄 Текущий профиль обновлён"));
+    QVERIFY(logged.last().startsWith(QStringLiteral("💾 Копия профилей до пересчёта: ")));
     QCOMPARE(probe.normalWork(), after[1]);
 }
 
@@ -431,7 +433,10 @@ void ProfilesTest::areaRecalculation()
             QCOMPARE(p.steps, (QList<ProfileStep>{{77, 1}}));
     }
     // No profile loaded: no reload line.
-    QCOMPARE(probe.log().mid(start), QStringList{"✅ WORK пересчитаны по площади (эталон: REF)"});
+    const QStringList copies = CalibrationBackup::copies(fx.profileFile());
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(probe.log().mid(start), (QStringList{"✅ WORK пересчитаны по площади (эталон: REF)",
+                                                  "💾 Копия профилей до пересчёта: " + copies.first()}));
 }
 
 void ProfilesTest::areaWithoutPadSize()

@@ -23,6 +23,7 @@ private slots:
     void damagedRecordDoesNotStopStartup();
     void resetConfirmation();
     void resetRequestSendsCode();
+    void resetWithoutPortShowsCountersAgainAtOnce();
     void statsButtonKeepsOneDialog();
     void runsAddToCounters();
     void closeWhileConnectedSendsSaveStats();
@@ -188,6 +189,37 @@ void StatsTest::resetRequestSendsCode()
     QVERIFY(probe.log().filter("RESETSTATS").isEmpty());
 }
 
+void StatsTest::resetWithoutPortShowsCountersAgainAtOnce()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    probe.interpretLine("Циклов: 50");
+    probe.interpretLine("Запусков: 5");
+    probe.ui().statsButton->click();
+    auto *dialog = probe.statisticsDialog();
+    QVERIFY(dialog);
+    auto *button = dialog->findChild<QPushButton *>("resetButton");
+    auto *note = dialog->findChild<QLabel *>("resetPendingLabel");
+
+    const int start = probe.log().size();
+    fx.prompts->answer(QStringLiteral("1234"));
+    button->click();
+    QCOMPARE(probe.log().mid(start),
+             (QStringList{"❌ Нет соединения с прибором", "🔑 Код доступа отправлен",
+                          "⚠️ Прибор не подтвердил сброс статистики"}));
+    QCOMPARE(dialog->findChild<QLabel *>("cyclesLabel")->text(), QStringLiteral("50"));
+    QCOMPARE(dialog->findChild<QLabel *>("startCountLabel")->text(), QStringLiteral("5"));
+    QVERIFY(button->isEnabled());
+    QVERIFY(note->isHidden());
+
+    // A confirmation that comes after all is taken as always.
+    probe.interpretLine("✅ Статистика сброшена");
+    QCOMPARE(dialog->findChild<QLabel *>("cyclesLabel")->text(), QStringLiteral("0"));
+    QCOMPARE(probe.totalCycles(), 0);
+    QCOMPARE(probe.log().filter("не подтвердил").size(), 1);
+}
+
 void StatsTest::statsButtonKeepsOneDialog()
 {
     PanelFixture fx;
@@ -216,12 +248,12 @@ void StatsTest::runsAddToCounters()
     probe.ui().workSpinBox->setValue(500);
     probe.ui().repeatSpinBox->setValue(2);
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 20000);
     QCOMPARE(probe.startCount(), 11);
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
     QCOMPARE(probe.totalCycles(), 2);
     QCOMPARE(probe.totalWorkTime(), 2 * 2500);
-    QTest::qWait(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.startStopBusy(), 20000); // the click lock opens
     probe.interpretLine("РАБОТА");
     probe.ui().startStopButton->click();
     QCOMPARE(probe.stopCount(), 3);

@@ -1,4 +1,5 @@
 #include "common/testmain.h"
+#include "common/waits.h"
 #include "panelfragments.h"
 #include "simulator/devicemodel.h"
 
@@ -300,7 +301,8 @@ void TestDeviceModel::endlessRun_stopsOnStopOrPedal()
 
     const quint32 cycles = device.model.statistics().cycles;
     const int said = device.lines.size();
-    QTest::qWait(50); // fifty run-times' worth of cycles at this time scale
+    // Fifty run-times' worth of cycles at this time scale, by the model's own timers.
+    QVERIFY(waitPastTimers(50));
     QCOMPARE(device.lines.size(), said);
     QCOMPARE(device.model.statistics().cycles, cycles);
     QCOMPARE(device.model.statistics().stops, 1u);

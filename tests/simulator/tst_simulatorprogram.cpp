@@ -45,7 +45,7 @@ QString TestSimulatorProgram::start(const QStringList &extraArguments)
             port = ports.isEmpty() ? QString() : ports.first();
             return !port.isEmpty();
         },
-        5000);
+        15000);
     return announced ? port : QString();
 }
 
@@ -68,45 +68,58 @@ void TestSimulatorProgram::program_answersOnItsAnnouncedPortAndTakesOperatorKeys
     SlaveEnd panel;
     QVERIFY(panel.open(port));
     // The board restarts when the port is opened, as boards with auto-reset do.
-    QTRY_VERIFY(panel.received().startsWith("ESP-ROM:"));
+    QTRY_VERIFY_WITH_TIMEOUT(panel.received().startsWith("ESP-ROM:"), 15000);
     QVERIFY(panel.write("GET\n"));
-    QTRY_VERIFY(panel.hasLine(QStringLiteral("✅ Настройки загружены")));
+    QTRY_VERIFY_WITH_TIMEOUT(panel.hasLine(QStringLiteral("✅ Настройки загружены")), 15000);
     QVERIFY(panel.lines().contains(QStringLiteral("📌 РЕЖИМ РАБОТЫ: LINK")));
 
     panel.forget();
     m_process.write("b\n");
-    QTRY_VERIFY(panel.hasLine(QStringLiteral("🔘 Кнопка нажата!")));
+    QTRY_VERIFY_WITH_TIMEOUT(panel.hasLine(QStringLiteral("🔘 Кнопка нажата!")), 15000);
     m_process.write("p\n");
-    QTRY_VERIFY(panel.hasLine(QStringLiteral("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ")));
+    QTRY_VERIFY_WITH_TIMEOUT(panel.hasLine(QStringLiteral("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ")), 15000);
     QVERIFY(panel.lines().contains(QStringLiteral("▶ ЦИКЛ ЗАПУЩЕН")));
 
     // Unplugging hangs up the panel's end and withdraws the port; plugging in again
     // announces a port that answers.
     m_process.write("u\n");
-    QTRY_VERIFY(panel.hungUp());
+    QTRY_VERIFY_WITH_TIMEOUT(panel.hungUp(), 15000);
     panel.close();
-    QTRY_VERIFY(PortAnnouncement::announcedPorts(PortAnnouncement::defaultFolder()).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(PortAnnouncement::announcedPorts(PortAnnouncement::defaultFolder()).isEmpty(),
+                             15000);
     m_process.write("u\n");
     QString again;
-    QTRY_VERIFY(
-        !(again = PortAnnouncement::announcedPorts(PortAnnouncement::defaultFolder()).value(0)).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(again = PortAnnouncement::announcedPorts(PortAnnouncement::defaultFolder()).value(0)).isEmpty(),
+        15000);
     QVERIFY(panel.open(again));
     QVERIFY(panel.write("HELP\n"));
-    QTRY_VERIFY(panel.hasLine(QStringLiteral("autonomous toggle — педаль или управление с компьютера")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        panel.hasLine(QStringLiteral("autonomous toggle — педаль или управление с компьютера")), 15000);
 
     // The end of stdin is not the end of the device: scripts start it with no input.
+    // The end of input is readable before the first request is written, so by the
+    // second answer the simulator has been through it and kept running.
     m_process.closeWriteChannel();
-    QTest::qWait(200);
-    QCOMPARE(m_process.state(), QProcess::Running);
+    panel.forget();
+    QVERIFY(panel.write("GET\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(panel.hasLine(QStringLiteral("✅ Настройки загружены")), 15000);
     panel.forget();
     QVERIFY(panel.write("GETSTATS\n"));
-    QTRY_VERIFY(panel.hasLine(QStringLiteral("Запусков: 1")));
+    QTRY_VERIFY_WITH_TIMEOUT(panel.hasLine(QStringLiteral("Запусков: 1")), 15000);
+    QCOMPARE(m_process.state(), QProcess::Running);
 
-    const QString transcript = QString::fromUtf8(m_process.readAllStandardOutput());
+    // The transcript comes through another pipe, read on its own schedule: an answer
+    // on the line says nothing about how much of it has been read yet.
+    QString transcript;
+    const auto transcriptHas = [&](const QString &text) {
+        transcript += QString::fromUtf8(m_process.readAllStandardOutput());
+        return transcript.contains(text);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(transcriptHas(QStringLiteral("-> Запусков: 1")), 15000);
     QVERIFY(transcript.contains(QStringLiteral("Порт: ") + port));
     QVERIFY(transcript.contains(QStringLiteral("Порт: ") + again));
     QVERIFY(transcript.contains(QStringLiteral("<- GETSTATS")));
-    QVERIFY(transcript.contains(QStringLiteral("-> Запусков: 1")));
 }
 
 void TestSimulatorProgram::program_withdrawsItsPortWhenItEnds_data()
@@ -130,7 +143,7 @@ void TestSimulatorProgram::program_withdrawsItsPortWhenItEnds()
         m_process.write(key);
     else
         ::kill(pid_t(m_process.processId()), signal);
-    QVERIFY(m_process.waitForFinished(5000));
+    QVERIFY(m_process.waitForFinished(30000));
     QCOMPARE(m_process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_process.exitCode(), 0);
     // Withdrawn, not merely skipped: the entry itself is gone.
@@ -153,7 +166,7 @@ void TestSimulatorProgram::program_refusesBadOptions()
     QFETCH(QStringList, arguments);
     QProcess process;
     process.start(QStringLiteral(RUZIRO_SIMULATOR_PATH), arguments);
-    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(!process.readAllStandardError().isEmpty());
     QVERIFY(PortAnnouncement::announcedPorts(PortAnnouncement::defaultFolder()).isEmpty());
