@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "app/buttonlooks.h"
+#include "app/elidedcombotext.h"
 #include "app/mainwindowui.h"
 #include "dialogs/statisticsdialog.h"
 #include "profiles/profilestore.h"
@@ -27,6 +28,7 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
         env.prompts = std::make_shared<QtPrompts>();
 
     ui->setupUi(this);
+    indicationText = new ElidedComboText(ui->indicationComboBox);
     ui->tooltipCheckBox->setChecked(true);
     showNoDeviceLayout();
 
@@ -152,6 +154,7 @@ void MainWindow::on_tooltipCheckBox_toggled(bool checked)
 {
     tooltipsEnabled = checked;
     ui->setTooltips(checked);
+    indicationText->setTooltipsShown(checked);
 }
 
 // Every line goes in as plain text in a paragraph of its own: device lines and

@@ -13,6 +13,7 @@
 #include <QString>
 #include <memory>
 
+class ElidedComboText;
 class MainWindowUi;
 class ProfileStore;
 class StatisticsDialog;
@@ -140,6 +141,7 @@ private:
     // --- state -------------------------------------------------------------
     PanelEnvironment env;
     MainWindowUi *ui = nullptr;
+    ElidedComboText *indicationText = nullptr; // owned by indicationComboBox
     QSerialPort *serialPort = nullptr;
     LineFramer receiveBuffer; // bytes not yet cut into lines
     bool sendLocked = false;

@@ -10,6 +10,8 @@
 #     install-desktop-entry.sh    adds the panel to the desktop's application menu
 #     ruziro-rudi.desktop.in      the desktop entry that script fills in
 #     ruziro-rudi.png, .svg       the icon
+#     runtime-packages.txt        the Debian packages the panel needs (Qt, fonts, Qt's
+#                                 Russian texts)
 #     profiles/                   empty: the panel writes profiles.json here
 #     images/                     empty: the operator's pictures
 #
@@ -30,6 +32,7 @@ endif()
 install(FILES
         "${CMAKE_CURRENT_LIST_DIR}/ruziro-rudi.png"
         "${CMAKE_CURRENT_LIST_DIR}/ruziro-rudi.svg"
+        "${CMAKE_CURRENT_LIST_DIR}/runtime-packages.txt"
     DESTINATION "${_ruziro_folder}")
 if(UNIX)
     install(PROGRAMS

@@ -9,6 +9,7 @@
 // folder in a temporary folder; the driver goes through the widgets by their
 // object names, as an operator would through the controls.
 
+#include "app/desktopsetup.h"
 #include "app/mainwindow.h"
 #include "app/panelenvironment.h"
 #include "common/portannouncement.h"
@@ -33,18 +34,6 @@
 namespace {
 
 constexpr int StepTimeoutMs = 15000;
-
-QtMessageHandler defaultHandler = nullptr;
-
-// The big buttons' style sheets carry a box-shadow, which Qt's style engine does
-// not draw and warns about on every repolish; the panel's own main() drops the
-// warning too.
-void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg && message == QLatin1String("Unknown property box-shadow"))
-        return;
-    defaultHandler(type, context, message);
-}
 
 void say(const QString &text)
 {
@@ -300,8 +289,9 @@ private:
 
 int main(int argc, char *argv[])
 {
-    defaultHandler = qInstallMessageHandler(messageHandler);
+    DesktopSetup::installMessageFilter();
     QApplication app(argc, argv);
+    DesktopSetup::prepare(app);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: ruziro-screenshots <output folder>\n");
