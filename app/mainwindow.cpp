@@ -4,6 +4,7 @@
 #include "app/buttonlooks.h"
 #include "app/elidedcombotext.h"
 #include "app/mainwindowui.h"
+#include "dialogs/buttondimming.h"
 #include "dialogs/statisticsdialog.h"
 #include "profiles/profilestore.h"
 
@@ -28,6 +29,8 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
         env.prompts = std::make_shared<QtPrompts>();
 
     ui->setupUi(this);
+    // Buttons with a look of their own (here and in the dialogs) dim while disabled.
+    ButtonDimming::install();
     indicationText = new ElidedComboText(ui->indicationComboBox);
     ui->tooltipCheckBox->setChecked(true);
     showNoDeviceLayout();

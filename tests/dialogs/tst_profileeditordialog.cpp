@@ -1,5 +1,6 @@
 #include "common/testmain.h"
 #include "dialogfixture.h"
+#include "dialogs/buttondimming.h"
 #include "dialogs/profileeditordialog.h"
 
 #include <QCheckBox>
@@ -56,8 +57,12 @@ private slots:
         typical.isDefault = true;
         typical.boostEnabled = boost;
         DialogFixture f({typical});
+        ButtonDimming::install(); // as the main window does
         ProfileEditorDialog editor(f.store.get(), 0, nullptr, f.services());
         auto *lock = child<QCheckBox>(&editor, "lockCheckBox");
+        auto *remove = child<QPushButton>(&editor, "deleteButton");
+        const QString deleteStyle =
+            QStringLiteral("background-color: #f38ba8; color: #1e1e2e; font-weight: bold;");
 
         QCOMPARE(editor.windowTitle(), QStringLiteral("✏️ Редактирование профиля"));
         QVERIFY(lock->isChecked());
@@ -69,8 +74,11 @@ private slots:
         QVERIFY(!child<QWidget>(&editor, "groupCombo")->isEnabled());
         for (const char *name : {"lockCheckBox", "saveButton", "cancelButton"})
             QVERIFY2(child<QWidget>(&editor, name)->isEnabled(), name);
+        // A protected profile's delete button looks as unusable as it is.
+        QCOMPARE(remove->styleSheet(), ButtonDimming::dimmedSheet(deleteStyle));
 
         lock->click();
+        QCOMPARE(remove->styleSheet(), deleteStyle);
 
         QCOMPARE(lock->text(), QStringLiteral("🔓 ИНДИВИДУАЛЬНЫЙ ПРОФИЛЬ (редактируемый)"));
         QCOMPARE(lock->styleSheet(), QStringLiteral("color: #a6e3a1;"));

@@ -2,6 +2,8 @@
 #include "app/elidedcombotext.h"
 #include "common/panelfixture.h"
 #include "common/testmain.h"
+#include "dialogs/buttondimming.h"
+#include "dialogs/statisticsdialog.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -14,7 +16,7 @@
 #include <QPushButton>
 
 // How the panel looks on a desktop: its font, Qt's own texts in Russian, the
-// shortened indication text.
+// shortened indication text and dimmed buttons.
 class DesktopLookTest : public QObject
 {
     Q_OBJECT
@@ -116,6 +118,63 @@ private slots:
             QVERIFY(combo->view()->sizeHintForIndex(combo->model()->index(i, 0)).width() <=
                     combo->view()->viewport()->width());
         combo->hidePopup();
+    }
+
+    void dimming_swapsTheSheetWhileDisabled_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("declarations") << "background-color: #f38ba8; color: #1e1e2e; font-weight: bold;";
+        QTest::newRow("declarations without the last semicolon") << "background-color: #a6e3a1; color: white";
+        QTest::newRow("rules") << "QPushButton { background-color: #4a8f4a; color: white; }"
+                                  "QPushButton:hover { background-color: #5a9f5a; }";
+    }
+    void dimming_swapsTheSheetWhileDisabled()
+    {
+        QFETCH(QString, sheet);
+        ButtonDimming::install();
+        QWidget window;
+        auto &button = *new QPushButton(QStringLiteral("🗑 Удалить"), &window);
+        window.show();
+        button.setStyleSheet(sheet);
+        button.setEnabled(false);
+        QCOMPARE(button.styleSheet(), ButtonDimming::dimmedSheet(sheet));
+        QVERIFY(button.styleSheet() != sheet);
+        button.setEnabled(true);
+        QCOMPARE(button.styleSheet(), sheet);
+
+        // A look set while the button is disabled is dimmed too, and is the one it
+        // gets back.
+        button.setEnabled(false);
+        button.setStyleSheet(QStringLiteral("background-color: #c45a5a;"));
+        QCOMPARE(button.styleSheet(),
+                 ButtonDimming::dimmedSheet(QStringLiteral("background-color: #c45a5a;")));
+        button.setEnabled(true);
+        QCOMPARE(button.styleSheet(), QStringLiteral("background-color: #c45a5a;"));
+
+        // Disabling the window around it dims it as well.
+        window.setEnabled(false);
+        QVERIFY(button.styleSheet() != QStringLiteral("background-color: #c45a5a;"));
+        window.setEnabled(true);
+        QCOMPARE(button.styleSheet(), QStringLiteral("background-color: #c45a5a;"));
+    }
+
+    // Buttons nobody wrote dimming code for: plain ones keep no sheet, and a styled
+    // one of a dialog dims as soon as it is disabled.
+    void dimming_coversButtonsOfTheDialogs()
+    {
+        PanelFixture fixture;
+        auto window = fixture.makeWindow(); // installs the watcher
+        StatisticsDialog dialog(window.get(), fixture.environment().dialogServices());
+        auto *reset = dialog.findChild<QPushButton *>(QStringLiteral("resetButton"));
+        auto *close = dialog.findChild<QPushButton *>(QStringLiteral("closeButton"));
+        QVERIFY(reset && close);
+        const QString own = reset->styleSheet();
+        reset->setEnabled(false);
+        close->setEnabled(false);
+        QCOMPARE(reset->styleSheet(), ButtonDimming::dimmedSheet(own));
+        QCOMPARE(close->styleSheet(), QString());
+        reset->setEnabled(true);
+        QCOMPARE(reset->styleSheet(), own);
     }
 };
 
