@@ -2,6 +2,7 @@
 #include "dialogfixture.h"
 #include "dialogs/buttondimming.h"
 #include "dialogs/profileeditordialog.h"
+#include "profiles/profileimages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -193,7 +194,8 @@ private slots:
         QStringList offered;
         for (int row = 0; row < pictures->count(); ++row)
             offered << pictures->item(row)->text();
-        QCOMPARE(offered, (QStringList{"default.png", "chip.png"}));
+        // The folder's pictures, then the built-in ones under the names a profile stores.
+        QCOMPARE(offered, QStringList({"default.png", "chip.png"}) + builtInPictures());
         QVERIFY(pictures->selectedItems().isEmpty());
 
         // Choosing one makes it the profile's picture.
