@@ -146,7 +146,11 @@ void MainWindow::setBackgroundPicture()
     const QPixmap picture(QStringLiteral(":/images/background.png"));
     if (picture.isNull())
         return;
-    const QPixmap scaled = picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Scaled for the screen's pixels, so a scaled screen shows it sharp; the tile
+    // stays the window's size in the layout's pixels.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap scaled = picture.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
     QPalette p = palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         p.setBrush(group, QPalette::Window, QBrush(scaled));
