@@ -59,5 +59,5 @@ string(TOLOWER "ruziro-rudi-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYST
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/\\\\.cache/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/portable/" "/\\\\.cache/")
 include(CPack)
