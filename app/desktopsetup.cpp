@@ -1,6 +1,9 @@
 #include "app/desktopsetup.h"
 
+#include "common/portannouncement.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -85,6 +88,15 @@ bool installQtTranslations(QCoreApplication &app, const QString &folder)
 void installMessageFilter()
 {
     defaultHandler = qInstallMessageHandler(messageHandler);
+}
+
+void settleRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QString folder = PortAnnouncement::runtimeFolder();
+    if (!folder.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
 
 void prepare(QApplication &app)

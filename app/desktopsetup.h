@@ -36,7 +36,12 @@ bool installQtTranslations(QCoreApplication &app, const QString &folder = QStrin
 // other message goes on to Qt's own handler. Call before the application exists.
 void installMessageFilter();
 
-// All of the above, in the order main() needs them.
+// Without XDG_RUNTIME_DIR, points it at the folder Qt would fall back to (made
+// private to the user), so Qt finds it without warning at every start; the device
+// simulator announces its port there. Call before the application exists.
+void settleRuntimeFolder();
+
+// The font and the translations, once the application exists.
 void prepare(QApplication &app);
 
 } // namespace DesktopSetup

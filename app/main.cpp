@@ -6,6 +6,7 @@
 int main(int argc, char *argv[])
 {
     DesktopSetup::installMessageFilter();
+    DesktopSetup::settleRuntimeFolder();
     QApplication app(argc, argv);
     DesktopSetup::prepare(app);
     MainWindow window;

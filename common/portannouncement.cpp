@@ -90,12 +90,9 @@ struct Entry
 } // namespace
 
 // Without XDG_RUNTIME_DIR (a root shell, a service, some containers) Qt falls back
-// to <temp>/runtime-<user> and warns about it on every start. The panel and the
-// simulator take that same folder without asking Qt, made private to the user as Qt
-// makes it, so a normal start prints nothing; a runtime folder that is set but
-// unusable is still Qt's to report.
-namespace {
-
+// to <temp>/runtime-<user> and warns about it whenever it is asked. The panel and
+// the simulator take that same folder without asking Qt, made private to the user
+// as Qt makes it; a runtime folder that is set but unusable is still Qt's to report.
 QString runtimeFolder()
 {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
@@ -108,8 +105,6 @@ QString runtimeFolder()
     const QString folder = QDir::tempPath() + QStringLiteral("/runtime-") + user;
     return ensureFolder(folder) ? folder : QString();
 }
-
-} // namespace
 
 QString defaultFolder()
 {
