@@ -65,6 +65,11 @@ QString applyFont(QApplication &app)
     if (family.isEmpty())
         return QString();
     QFont font(family, FontPointSize);
+    // The captions' emoji come from the colour emoji font rather than from whatever
+    // monochrome font fontconfig would try first for a glyph the family lacks.
+    const QString emoji = chooseFamily({QString::fromLatin1(EmojiFamily)}, QFontDatabase::families());
+    if (!emoji.isEmpty())
+        font.setFamilies({family, emoji});
     app.setFont(font);
     return family;
 #else

@@ -12,6 +12,8 @@ namespace DesktopSetup {
 
 // The point size of the application font on Linux.
 inline constexpr int FontPointSize = 9;
+// The family the captions' emoji are drawn in where it is installed.
+inline constexpr const char *EmojiFamily = "Noto Color Emoji";
 
 // Sans families with full Cyrillic in the order the panel prefers them, measured
 // against its fixed rectangles (every caption fits in each; see desktopsetup.cpp).
@@ -21,10 +23,10 @@ const QStringList &preferredFamilies();
 // case, and the installed spelling is returned); empty when none is.
 QString chooseFamily(const QStringList &preferred, const QStringList &installed);
 
-// On Linux: sets the application font to the chosen family at FontPointSize and
-// returns the family; elsewhere (the layout was drawn for the Windows UI font), or
-// when no preferred family is installed, leaves the platform font and returns an
-// empty text.
+// On Linux: sets the application font to the chosen family at FontPointSize, with
+// EmojiFamily next for the glyphs it lacks, and returns the family; elsewhere (the layout was drawn for the
+// Windows UI font), or when no preferred family is installed, leaves the platform font and returns an empty
+// text.
 QString applyFont(QApplication &app);
 
 // Loads Qt's Russian texts (buttons of standard boxes, the file dialog, context

@@ -95,7 +95,9 @@ int main(int argc, char *argv[])
     if (family.isEmpty()) {
         family = DesktopSetup::applyFont(app);
     } else {
-        app.setFont(QFont(family, DesktopSetup::FontPointSize));
+        QFont font(family, DesktopSetup::FontPointSize);
+        font.setFamilies({family, QString::fromLatin1(DesktopSetup::EmojiFamily)});
+        app.setFont(font);
     }
     DesktopSetup::installQtTranslations(app);
     // Qt names a family that several foundries make as "Family [foundry]".
