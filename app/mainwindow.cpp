@@ -162,6 +162,7 @@ void MainWindow::on_tooltipCheckBox_toggled(bool checked)
     tooltipsEnabled = checked;
     ui->setTooltips(checked);
     indicationText->setTooltipsShown(checked);
+    updateProfileCaptionTooltip();
 }
 
 // Every line goes in as plain text in a paragraph of its own: device lines and

@@ -123,6 +123,8 @@ private:
 
     // Profiles (mainwindow_profiles.cpp)
     void openSelector(const QString &group, bool *openFlag);
+    void showLoadedProfileCaption(const QString &caption);
+    void updateProfileCaptionTooltip();
     void onStoredProfileSaved(int oldIndex, const Profile &saved);
     void onStoredProfileRemoved(int oldIndex);
     void followLoadedProfile();
