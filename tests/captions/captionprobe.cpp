@@ -6,7 +6,8 @@
 //     --family    measure with this family at the panel's point size instead
 //     --all       print every measured text with its room, narrowest margin first
 //     --lengthen  make that widget's caption longer first (the check must see it)
-// Output lines: "FONT <wanted> <reported>", "SCALE <device pixel ratio>", then "CUT <widget> <text> <needed>
+// Output lines: "FONT <wanted> <reported>", "SCALE <device pixel ratio>",
+// "BACKGROUND <pixels> <its pixel ratio>", then "CUT <widget> <text> <needed>
 // <room>" (tab-separated); the exit code is 1 when anything is cut or the font is not the one asked for.
 
 #include "app/desktopsetup.h"
@@ -136,6 +137,9 @@ int main(int argc, char *argv[])
     MainWindowProbe probe(*window);
     window->show();
     out() << "SCALE\t" << window->devicePixelRatioF() << '\n';
+    const QPixmap background = window->palette().brush(QPalette::Window).texture();
+    out() << "BACKGROUND\t" << background.width() << 'x' << background.height() << '\t'
+          << background.devicePixelRatio() << '\n';
     walk(window.get());
     probe.showReadyLayout();
     probe.applyAutonomousLook();

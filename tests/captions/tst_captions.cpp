@@ -68,6 +68,14 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
         QVERIFY2(run.output.contains(QStringLiteral("\nSCALE\t") + scale + QLatin1Char('\n')),
                  qPrintable(run.output));
+        // The background picture is drawn in the screen's own pixels; its tile stays
+        // the window's size.
+        const double ratio = scale.toDouble();
+        const QString background = QStringLiteral("\nBACKGROUND\t%1x%2\t%3\n")
+                                       .arg(qRound(1020 * ratio))
+                                       .arg(qRound(768 * ratio))
+                                       .arg(scale);
+        QVERIFY2(run.output.contains(background), qPrintable(run.output));
     }
 
     void aLongerCaptionIsReported_data()
