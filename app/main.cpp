@@ -1,26 +1,14 @@
+#include "app/desktopsetup.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
 
-namespace {
-
-QtMessageHandler defaultHandler = nullptr;
-
-// The big buttons' style sheets carry a box-shadow, which Qt's style engine does
-// not draw and warns about on every repolish; the warning says nothing new.
-void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg && message == QLatin1String("Unknown property box-shadow"))
-        return;
-    defaultHandler(type, context, message);
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
-    defaultHandler = qInstallMessageHandler(messageHandler);
+    DesktopSetup::installMessageFilter();
+    DesktopSetup::settleRuntimeFolder();
     QApplication app(argc, argv);
+    DesktopSetup::prepare(app);
     MainWindow window;
     window.show();
     return app.exec();

@@ -2,7 +2,9 @@
 #include "app/mainwindow.h"
 
 #include "app/buttonlooks.h"
+#include "app/elidedcombotext.h"
 #include "app/mainwindowui.h"
+#include "dialogs/buttondimming.h"
 #include "dialogs/statisticsdialog.h"
 #include "profiles/profilestore.h"
 
@@ -27,6 +29,9 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
         env.prompts = std::make_shared<QtPrompts>();
 
     ui->setupUi(this);
+    // Buttons with a look of their own (here and in the dialogs) dim while disabled.
+    ButtonDimming::install();
+    indicationText = new ElidedComboText(ui->indicationComboBox);
     ui->tooltipCheckBox->setChecked(true);
     showNoDeviceLayout();
 
@@ -141,7 +146,11 @@ void MainWindow::setBackgroundPicture()
     const QPixmap picture(QStringLiteral(":/images/background.png"));
     if (picture.isNull())
         return;
-    const QPixmap scaled = picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Scaled for the screen's pixels, so a scaled screen shows it sharp; the tile
+    // stays the window's size in the layout's pixels.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap scaled = picture.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
     QPalette p = palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         p.setBrush(group, QPalette::Window, QBrush(scaled));
@@ -152,6 +161,8 @@ void MainWindow::on_tooltipCheckBox_toggled(bool checked)
 {
     tooltipsEnabled = checked;
     ui->setTooltips(checked);
+    indicationText->setTooltipsShown(checked);
+    updateProfileCaptionTooltip();
 }
 
 // Every line goes in as plain text in a paragraph of its own: device lines and

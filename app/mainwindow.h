@@ -13,6 +13,7 @@
 #include <QString>
 #include <memory>
 
+class ElidedComboText;
 class MainWindowUi;
 class ProfileStore;
 class StatisticsDialog;
@@ -133,6 +134,8 @@ private:
 
     // Profiles (mainwindow_profiles.cpp)
     void openSelector(const QString &group, bool *openFlag);
+    void showLoadedProfileCaption(const QString &caption);
+    void updateProfileCaptionTooltip();
     void onStoredProfileSaved(int oldIndex, const Profile &saved);
     void onStoredProfileRemoved(int oldIndex);
     void followLoadedProfile();
@@ -153,6 +156,7 @@ private:
     // --- state -------------------------------------------------------------
     PanelEnvironment env;
     MainWindowUi *ui = nullptr;
+    ElidedComboText *indicationText = nullptr; // owned by indicationComboBox
     QSerialPort *serialPort = nullptr;
     LineFramer receiveBuffer; // bytes not yet cut into lines
     bool sendLocked = false;

@@ -99,10 +99,8 @@ void MainWindow::applyProfile(const Profile &profile)
     appendLog(QStringLiteral("📦 Загружен профиль: ") + profile.name + QStringLiteral(" (") + profile.type +
               QStringLiteral(") (") + plan + QLatin1Char(')'));
 
-    ui->selectedProfileLabel->setText(QStringLiteral("📦 ") + profile.name + QStringLiteral(" (") +
-                                      profile.type + QLatin1Char(')'));
-    ui->selectedProfileLabel->setStyleSheet(QString::fromUtf8(Looks::LoadedProfileLabelStyle));
-    ui->selectedProfileLabel->repaint();
+    showLoadedProfileCaption(QStringLiteral("📦 ") + profile.name + QStringLiteral(" (") + profile.type +
+                             QLatin1Char(')'));
 
     ui->profileIconLabel->setScaledContents(true);
     ui->profileIconLabel->setPixmap(loadProfilePicture(profile.imageName, env.picturesFolder));
@@ -126,6 +124,8 @@ void MainWindow::applyProfile(const Profile &profile)
 void MainWindow::resetProfile()
 {
     currentProfileIndex = -1;
+    ui->selectedProfileLabel->setProperty("wholeText", QVariant());
+    ui->selectedProfileLabel->setToolTip(QString());
     ui->selectedProfileLabel->setText(QStringLiteral("Профиль: ---"));
     ui->selectedProfileLabel->setStyleSheet(QString::fromUtf8(Looks::NoProfileLabelStyle));
     ui->profileIconLabel->clear();
@@ -207,4 +207,24 @@ void MainWindow::onUnreadableProfileFileKept(const QString &copyPath)
             "копия "
             "сохранена: ") +
         copyPath);
+}
+
+// A name longer than the label's fixed rectangle is shown shortened with "…", the
+// whole caption in the label's tooltip while tooltips are on.
+void MainWindow::showLoadedProfileCaption(const QString &caption)
+{
+    QLabel *label = ui->selectedProfileLabel;
+    label->setStyleSheet(QString::fromUtf8(Looks::LoadedProfileLabelStyle));
+    label->ensurePolished(); // the look's font and padding decide what fits
+    label->setProperty("wholeText", caption);
+    label->setText(label->fontMetrics().elidedText(caption, Qt::ElideRight, label->contentsRect().width()));
+    updateProfileCaptionTooltip();
+    label->repaint();
+}
+
+void MainWindow::updateProfileCaptionTooltip()
+{
+    QLabel *label = ui->selectedProfileLabel;
+    const QString whole = label->property("wholeText").toString();
+    label->setToolTip(tooltipsEnabled && !whole.isEmpty() && label->text() != whole ? whole : QString());
 }

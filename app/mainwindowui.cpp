@@ -193,7 +193,9 @@ void MainWindowUi::setupUi(QMainWindow *window)
     indicationComboBox->addItems({QStringLiteral("Выкл"), QStringLiteral("Только синий"),
                                   QStringLiteral("Красный +зеленый"), QStringLiteral("Динамичный")});
     indicationComboBox->setCurrentIndex(0);
-    gridLayout_2->addWidget(indicationComboBox, 2, 2);
+    // The cell before it is empty: spanning both gives the longest indication
+    // texts the room they need in the fixed group.
+    gridLayout_2->addWidget(indicationComboBox, 2, 1, 1, 2);
     applyIndicationButton = makeButton(settingsGroup, "applyIndicationButton", QStringLiteral("Применить"));
     gridLayout_2->addWidget(applyIndicationButton, 2, 3);
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <limits>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -88,9 +89,26 @@ struct Entry
 
 } // namespace
 
+// Without XDG_RUNTIME_DIR (a root shell, a service, some containers) Qt falls back
+// to <temp>/runtime-<user> and warns about it whenever it is asked. The panel and
+// the simulator take that same folder without asking Qt, made private to the user
+// as Qt makes it; a runtime folder that is set but unusable is still Qt's to report.
+QString runtimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString user;
+    if (const passwd *entry = ::getpwuid(::geteuid()))
+        user = QFile::decodeName(entry->pw_name);
+    if (user.isEmpty())
+        user = QString::number(::geteuid());
+    const QString folder = QDir::tempPath() + QStringLiteral("/runtime-") + user;
+    return ensureFolder(folder) ? folder : QString();
+}
+
 QString defaultFolder()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = runtimeFolder();
     if (runtime.isEmpty())
         return QString();
     return runtime + QStringLiteral("/ruziro-rudi");

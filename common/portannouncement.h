@@ -8,6 +8,11 @@
 // have exited.
 namespace PortAnnouncement {
 
+// The per-user runtime folder: $XDG_RUNTIME_DIR, or without it <temp>/runtime-<user>
+// (where Qt would look), made if missing and only if it is this user's alone;
+// empty when it cannot be had.
+QString runtimeFolder();
+
 // <per-user runtime folder>/ruziro-rudi
 QString defaultFolder();
 

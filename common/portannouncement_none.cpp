@@ -4,6 +4,11 @@
 
 namespace PortAnnouncement {
 
+QString runtimeFolder()
+{
+    return QString();
+}
+
 QString defaultFolder()
 {
     return QString();

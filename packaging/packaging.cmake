@@ -10,6 +10,8 @@
 #     install-desktop-entry.sh    adds the panel to the desktop's application menu
 #     ruziro-rudi.desktop.in      the desktop entry that script fills in
 #     ruziro-rudi.png, .svg       the icon
+#     runtime-packages.txt        the Debian packages the panel needs (Qt, fonts, Qt's
+#                                 Russian texts)
 #     profiles/                   empty: the panel writes profiles.json here
 #     images/                     empty: the operator's pictures
 #
@@ -30,6 +32,7 @@ endif()
 install(FILES
         "${CMAKE_CURRENT_LIST_DIR}/ruziro-rudi.png"
         "${CMAKE_CURRENT_LIST_DIR}/ruziro-rudi.svg"
+        "${CMAKE_CURRENT_LIST_DIR}/runtime-packages.txt"
     DESTINATION "${_ruziro_folder}")
 if(UNIX)
     install(PROGRAMS
@@ -56,5 +59,5 @@ string(TOLOWER "ruziro-rudi-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYST
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/\\\\.cache/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/portable/" "/\\\\.cache/")
 include(CPack)

@@ -164,11 +164,24 @@ QString importImage(const QString &sourcePath, const QString &picturesFolder)
     return fileName;
 }
 
+const QStringList &builtInPictures()
+{
+    static const QStringList names = {QStringLiteral("capacitor.png"), QStringLiteral("d-pak.png"),
+                                      QStringLiteral("resistor.png"), QStringLiteral("sot-323.png"),
+                                      QStringLiteral("defolt.jpg")};
+    return names;
+}
+
 void fillPictureList(QListWidget *list, const QString &currentName, const QString &picturesFolder)
 {
     const QSize iconSize(50, 50);
     list->clear();
-    for (const QString &name : availableImages(picturesFolder)) {
+    QStringList names = availableImages(picturesFolder);
+    for (const QString &builtIn : builtInPictures()) {
+        if (!names.contains(builtIn))
+            names.append(builtIn);
+    }
+    for (const QString &name : std::as_const(names)) {
         auto *item = new QListWidgetItem(name);
         item->setData(Qt::UserRole, name);
         // "default.png" stands for "no picture of its own" in the list.

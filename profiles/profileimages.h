@@ -34,7 +34,12 @@ QStringList availableImages(const QString &picturesFolder = ProfileImages::Defau
 // stored name, or an empty text when the copy failed.
 QString importImage(const QString &sourcePath,
                     const QString &picturesFolder = ProfileImages::DefaultPicturesFolder);
-// Fills the editor's picture list and makes the item of currentName current.
+// The package pictures built into the program, as a profile names them (the
+// window's background is not one of them).
+const QStringList &builtInPictures();
+// Fills the editor's picture list and makes the item of currentName current: the
+// names of availableImages, then each built-in picture the folder has no file of
+// that name for (the folder's file is the one a profile of that name shows).
 void fillPictureList(QListWidget *list, const QString &currentName,
                      const QString &picturesFolder = ProfileImages::DefaultPicturesFolder);
 // Loads the picture a profile names, falling back to the (empty) default picture.

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the panel and the device simulator, starts the
-# simulator and then the panel; closing the panel stops the simulator.
+# Installs what is missing, builds the panel and the device simulator, installs
+# them as the portable folder portable/ at the top of the repository, starts the
+# simulator and then the panel from there; closing the panel stops the simulator.
+# The operator's profiles (portable/profiles/) and pictures (portable/images/) so
+# live outside the build folder and survive a fresh build.
 #   scripts/run.sh [build folder]       (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
+portable="$root/portable"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "run.sh: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
@@ -13,18 +17,32 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
 fi
 
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUZIRO_BUILD_TESTS=OFF >/dev/null
+# The folder is installed as portable/ itself, not as a versioned folder inside it.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUZIRO_BUILD_TESTS=OFF \
+    -DRUZIRO_PACKAGE_FOLDER=portable >/dev/null
 cmake --build "$build" -j"$(nproc)" --target ruziro-rudi ruziro-rudi-sim
+cmake --install "$build" --prefix "$root" >/dev/null
 
-# The panel keeps profiles beside its executable and pictures in its working folder.
-mkdir -p "$build/profiles" "$build/images"
-cd "$build"
+# Earlier versions of this command ran the panel inside the build folder: its
+# profiles and pictures move here once (nothing already here is replaced).
+for data in profiles images; do
+    if [ -d "$build/$data" ]; then
+        mkdir -p "$portable/$data"
+        find "$build/$data" -mindepth 1 -maxdepth 1 -exec mv -n -t "$portable/$data" {} +
+        if rmdir "$build/$data" 2>/dev/null; then
+            echo "run.sh: moved $build/$data to $portable/$data"
+        else
+            echo "run.sh: $build/$data keeps files whose names $portable/$data already has" >&2
+        fi
+    fi
+done
 
+cd "$portable"
 # The simulator takes its operator keys from this terminal when there is one.
 if [ -t 0 ]; then
-    ./simulator/ruziro-rudi-sim </dev/tty &
+    ./ruziro-rudi-sim </dev/tty &
 else
-    ./simulator/ruziro-rudi-sim &
+    ./ruziro-rudi-sim &
 fi
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT

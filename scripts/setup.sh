@@ -2,15 +2,22 @@
 # Installs what building and testing the panel needs on a Debian 12 machine.
 # Does nothing when everything is already present; never asks questions.
 #
-#   scripts/setup.sh            build + test needs (Qt 6, CMake, compiler)
+#   scripts/setup.sh            build + test needs (Qt 6, CMake, compiler) and what the
+#                               panel needs at run time (packaging/runtime-packages.txt:
+#                               its font, the emoji font, Qt's Russian texts), which the
+#                               tests measure and read
 #   scripts/setup.sh --display  also Xvfb and ImageMagick, for real-window checks
 #   scripts/setup.sh --fuzz     also clang with libFuzzer
 set -euo pipefail
 
+root="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libgl-dev)
+while read -r package; do
+    case "$package" in ''|'#'*) ;; *) packages+=("$package") ;; esac
+done <"$root/packaging/runtime-packages.txt"
 for arg in "$@"; do
     case "$arg" in
-        --display) packages+=(xvfb x11-utils imagemagick fonts-noto-color-emoji) ;;
+        --display) packages+=(xvfb x11-utils imagemagick) ;;
         --fuzz) packages+=(clang libclang-rt-14-dev) ;;
         *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
     esac

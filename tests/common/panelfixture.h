@@ -37,6 +37,10 @@ public:
     void interpretLine(const QString &line) { w.interpretLine(line); }
     bool isHiddenFromLog(const QString &line) const { return w.isHiddenFromLog(line); }
     void showReadyLayout() { w.showReadyLayout(); }
+    void setRunningLook(bool running) { w.setRunningLook(running); }
+    void setModeLook(bool vacuum) { w.setModeLook(vacuum); }
+    void applyAutonomousLook() { w.applyAutonomousLook(); }
+    void applyLinkLook() { w.applyLinkLook(); }
 
     int &dispenserWork() { return w.dispenserWork; }
     int &vacuumWork() { return w.vacuumWork; }

@@ -1,6 +1,8 @@
 #include "common/testmain.h"
 #include "dialogfixture.h"
+#include "dialogs/buttondimming.h"
 #include "dialogs/profileeditordialog.h"
+#include "profiles/profileimages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,8 +58,12 @@ private slots:
         typical.isDefault = true;
         typical.boostEnabled = boost;
         DialogFixture f({typical});
+        ButtonDimming::install(); // as the main window does
         ProfileEditorDialog editor(f.store.get(), 0, nullptr, f.services());
         auto *lock = child<QCheckBox>(&editor, "lockCheckBox");
+        auto *remove = child<QPushButton>(&editor, "deleteButton");
+        const QString deleteStyle =
+            QStringLiteral("background-color: #f38ba8; color: #1e1e2e; font-weight: bold;");
 
         QCOMPARE(editor.windowTitle(), QStringLiteral("✏️ Редактирование профиля"));
         QVERIFY(lock->isChecked());
@@ -69,8 +75,11 @@ private slots:
         QVERIFY(!child<QWidget>(&editor, "groupCombo")->isEnabled());
         for (const char *name : {"lockCheckBox", "saveButton", "cancelButton"})
             QVERIFY2(child<QWidget>(&editor, name)->isEnabled(), name);
+        // A protected profile's delete button looks as unusable as it is.
+        QCOMPARE(remove->styleSheet(), ButtonDimming::dimmedSheet(deleteStyle));
 
         lock->click();
+        QCOMPARE(remove->styleSheet(), deleteStyle);
 
         QCOMPARE(lock->text(), QStringLiteral("🔓 ИНДИВИДУАЛЬНЫЙ ПРОФИЛЬ (редактируемый)"));
         QCOMPARE(lock->styleSheet(), QStringLiteral("color: #a6e3a1;"));
@@ -185,7 +194,8 @@ private slots:
         QStringList offered;
         for (int row = 0; row < pictures->count(); ++row)
             offered << pictures->item(row)->text();
-        QCOMPARE(offered, (QStringList{"default.png", "chip.png"}));
+        // The folder's pictures, then the built-in ones under the names a profile stores.
+        QCOMPARE(offered, QStringList({"default.png", "chip.png"}) + builtInPictures());
         QVERIFY(pictures->selectedItems().isEmpty());
 
         // Choosing one makes it the profile's picture.

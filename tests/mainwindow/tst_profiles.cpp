@@ -7,6 +7,7 @@
 #include "profiles/calibrationbackup.h"
 #include "profiles/profilestore.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -36,6 +37,7 @@ private slots:
     void applyProfilePlan();
     void applyProfileWithoutSteps();
     void loadedLookAndReset();
+    void longNameIsShortenedWithTheWholeCaptionInTheTooltip();
     void spinBoxChangeDropsProfileOnce();
     void setButtonsDropProfile();
     void duplicateProfilesReloadTheOneLoaded();
@@ -156,6 +158,33 @@ void ProfilesTest::loadedLookAndReset()
     QCOMPARE(ui.selectedProfileLabel->styleSheet(), QStringLiteral("color: #6c7086;"));
     QVERIFY(ui.profileIconLabel->pixmap().isNull());
     QCOMPARE(probe.normalWork(), 400); // the plan's numbers stay
+}
+
+void ProfilesTest::longNameIsShortenedWithTheWholeCaptionInTheTooltip()
+{
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    const Profile p = makeProfile("Резистор 0402 для платы управления компрессором", "Выводной компонент",
+                                  "Паста", {{400, 2}});
+    probe.store()->addProfile(p);
+    window->applyProfile(p);
+    QLabel *label = probe.ui().selectedProfileLabel;
+    const QString whole = QStringLiteral("📦 ") + p.name + QStringLiteral(" (Выводной компонент)");
+    QVERIFY2(label->text().endsWith(QStringLiteral("…")), qPrintable(label->text()));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+    QCOMPARE(label->toolTip(), whole);
+
+    probe.ui().tooltipCheckBox->setChecked(false);
+    QCOMPARE(label->toolTip(), QString());
+    probe.ui().tooltipCheckBox->setChecked(true);
+    QCOMPARE(label->toolTip(), whole);
+
+    window->resetProfile();
+    QCOMPARE(label->toolTip(), QString());
+    probe.ui().tooltipCheckBox->setChecked(false);
+    probe.ui().tooltipCheckBox->setChecked(true);
+    QCOMPARE(label->toolTip(), QString());
 }
 
 void ProfilesTest::spinBoxChangeDropsProfileOnce()

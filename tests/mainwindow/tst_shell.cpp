@@ -180,7 +180,7 @@ void ShellTest::gridCells_data()
     QTest::newRow("label_5") << "label_5"
                              << "gridLayout_2" << 2 << 0 << 1 << "Индикация💡";
     QTest::newRow("indication") << "indicationComboBox"
-                                << "gridLayout_2" << 2 << 2 << 1 << QString();
+                                << "gridLayout_2" << 2 << 1 << 2 << QString();
     QTest::newRow("apply") << "applyIndicationButton"
                            << "gridLayout_2" << 2 << 3 << 1 << "Применить";
     QTest::newRow("work") << "workSpinBox"

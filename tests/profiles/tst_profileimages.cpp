@@ -60,6 +60,7 @@ private slots:
     void import_failsWithoutFolderOrRegularSource_data();
     void import_failsWithoutFolderOrRegularSource();
     void fill_listsNamesIconsAndCurrentItem();
+    void fill_offersBuiltInPicturesTheFolderLacks();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -285,7 +286,9 @@ void ProfileImagesTest::fill_listsNamesIconsAndCurrentItem()
         texts << item->text();
         QCOMPARE(item->data(Qt::UserRole).toString(), item->text());
     }
-    QCOMPARE(texts, availableImages(m_folder));
+    QStringList expected = availableImages(m_folder);
+    expected += builtInPictures();
+    QCOMPARE(texts, expected);
     QVERIFY(list.currentItem());
     QCOMPARE(list.currentItem()->text(), QStringLiteral("chip.png"));
     QCOMPARE(list.currentItem()->icon().availableSizes(), QList<QSize>{QSize(50, 25)});
@@ -295,6 +298,34 @@ void ProfileImagesTest::fill_listsNamesIconsAndCurrentItem()
     fillPictureList(&list, QStringLiteral("gone.png"), m_folder);
     QCOMPARE(list.count(), texts.size());
     QCOMPARE(list.currentItem(), nullptr);
+}
+
+// The folder's own resistor.png is listed once, in the folder's place, and is the
+// picture shown; the other package pictures come from the program, the window's
+// background never.
+void ProfileImagesTest::fill_offersBuiltInPicturesTheFolderLacks()
+{
+    QVERIFY(writePicture(m_folder + QStringLiteral("/resistor.png"), QSize(40, 40)));
+    QListWidget list;
+    fillPictureList(&list, QStringLiteral("defolt.jpg"), m_folder);
+
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts << list.item(i)->text();
+    QCOMPARE(texts.count(QStringLiteral("resistor.png")), 1);
+    QVERIFY(texts.indexOf(QStringLiteral("resistor.png")) < texts.indexOf(QStringLiteral("capacitor.png")));
+    QVERIFY(!texts.contains(QStringLiteral("background.png")));
+    for (const QString &name : {QStringLiteral("capacitor.png"), QStringLiteral("d-pak.png"),
+                                QStringLiteral("sot-323.png"), QStringLiteral("defolt.jpg")}) {
+        const QList<QListWidgetItem *> found = list.findItems(name, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first()->data(Qt::UserRole).toString(), name);
+        QVERIFY2(!found.first()->icon().isNull(), qPrintable(name));
+    }
+    const QListWidgetItem *own = list.findItems(QStringLiteral("resistor.png"), Qt::MatchExactly).first();
+    QCOMPARE(own->icon().availableSizes(), QList<QSize>{QSize(50, 50)});
+    QVERIFY(list.currentItem());
+    QCOMPARE(list.currentItem()->text(), QStringLiteral("defolt.jpg"));
 }
 
 RUZIRO_TEST_MAIN(ProfileImagesTest)

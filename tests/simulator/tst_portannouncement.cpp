@@ -11,6 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+QStringList messages;
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    messages << text;
+}
+} // namespace
+
 // Port paths here are plain files: the listing only asks whether the path exists.
 class TestPortAnnouncement : public QObject
 {
@@ -21,6 +29,7 @@ private slots:
     void listing_skipsAndRemovesStaleEntries();
     void listing_ignoresAFolderThatIsALink();
     void announce_refusesRelativeOrEmptyPaths();
+    void defaultFolder_withoutRuntimeVariableIsQuietAndPrivate();
 
 private:
     static QString makePort(const QTemporaryDir &dir, const QString &name)
@@ -113,6 +122,38 @@ void TestPortAnnouncement::announce_refusesRelativeOrEmptyPaths()
     QVERIFY(PortAnnouncement::announce(folder, QStringLiteral("pts/3")).isEmpty());
     QVERIFY(PortAnnouncement::announce(QString(), makePort(dir, QStringLiteral("port"))).isEmpty());
     QVERIFY(PortAnnouncement::announcedPorts(QString()).isEmpty());
+}
+
+// A root shell or a service has no XDG_RUNTIME_DIR: the panel and the simulator
+// still meet in the same private folder, and nothing is printed about it.
+void TestPortAnnouncement::defaultFolder_withoutRuntimeVariableIsQuietAndPrivate()
+{
+    QTemporaryDir temp;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    const QString folder = PortAnnouncement::defaultFolder();
+    const QString again = PortAnnouncement::defaultFolder();
+    qInstallMessageHandler(previous);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", tmp);
+
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QCOMPARE(QFileInfo(folder).dir().dirName().left(8), QStringLiteral("runtime-"));
+    QCOMPARE(QFileInfo(QFileInfo(folder).path()).path(), temp.path());
+    QCOMPARE(again, folder);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(QFileInfo(folder).path()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0700));
+
+    const QString port = makePort(temp, QStringLiteral("pts-1"));
+    const QString entry = PortAnnouncement::announce(folder, port);
+    QVERIFY(!entry.isEmpty());
+    QCOMPARE(PortAnnouncement::announcedPorts(folder), QStringList{port});
+    PortAnnouncement::withdraw(entry);
 }
 
 RUZIRO_TEST_MAIN(TestPortAnnouncement)

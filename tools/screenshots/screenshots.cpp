@@ -9,9 +9,11 @@
 // folder in a temporary folder; the driver goes through the widgets by their
 // object names, as an operator would through the controls.
 
+#include "app/desktopsetup.h"
 #include "app/mainwindow.h"
 #include "app/panelenvironment.h"
 #include "common/portannouncement.h"
+#include "dialogs/profileeditordialog.h"
 #include "dialogs/profileselectordialog.h"
 #include "dialogs/statisticsdialog.h"
 #include "profiles/profilestore.h"
@@ -20,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -33,18 +36,6 @@
 namespace {
 
 constexpr int StepTimeoutMs = 15000;
-
-QtMessageHandler defaultHandler = nullptr;
-
-// The big buttons' style sheets carry a box-shadow, which Qt's style engine does
-// not draw and warns about on every repolish; the panel's own main() drops the
-// warning too.
-void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg && message == QLatin1String("Unknown property box-shadow"))
-        return;
-    defaultHandler(type, context, message);
-}
 
 void say(const QString &text)
 {
@@ -75,7 +66,9 @@ bool writeProfiles(const QString &filePath)
         p.steps = {ProfileStep{work, repeat}};
         return p;
     };
-    store.addProfile(profile("0603", "Резистор", "Паста", "resistor.png", 300, 6));
+    Profile resistor = profile("0603", "Резистор", "Паста", "resistor.png", 300, 6);
+    resistor.isDefault = true; // a typical, protected profile
+    store.addProfile(resistor);
     Profile capacitor = profile("1206", "Конденсатор", "Паста", "capacitor.png", 400, 8);
     capacitor.boostEnabled = true;
     capacitor.boostCount = 2;
@@ -88,7 +81,11 @@ bool writeProfiles(const QString &filePath)
 class Driver
 {
 public:
-    Driver(MainWindow &window, const QString &outputFolder) : m_window(window), m_output(outputFolder) {}
+    Driver(MainWindow &window, const QString &outputFolder, const QString &profileFile,
+           const DialogServices &services)
+        : m_window(window), m_output(outputFolder), m_profileFile(profileFile), m_services(services)
+    {
+    }
 
     int run()
     {
@@ -114,11 +111,14 @@ public:
         if (!openStatisticsAfterRun())
             return fail(QStringLiteral("the statistics did not open"));
         shoot(QStringLiteral("4-statistics"));
+        closeDialogs();
 
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w != &m_window && w->isVisible())
-                w->close();
-        }
+        if (!switchToVacuum())
+            return fail(QStringLiteral("the vacuum mode was not shown"));
+        shoot(QStringLiteral("5-vacuum"));
+
+        showProtectedProfileInEditor();
+        closeDialogs();
         return 0;
     }
 
@@ -248,6 +248,55 @@ private:
         return shown && QTest::qWaitForWindowExposed(dialog);
     }
 
+    void closeDialogs()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w != &m_window && w->isVisible())
+                w->close();
+        }
+    }
+
+    bool switchToVacuum()
+    {
+        auto *mode = child<QPushButton>(&m_window, "modeToggleButton");
+        if (!mode)
+            return false;
+        QTest::mouseClick(mode, Qt::LeftButton);
+        return waitFor([mode] { return mode->text() == QStringLiteral("ВАКУУМАТОР"); },
+                       QStringLiteral("the vacuum look"));
+    }
+
+    // The editor of a typical profile (inputs and delete greyed out, the built-in
+    // pictures offered) and the question its delete button would ask; shown as
+    // the selector's edit button shows them, without changing the profile file.
+    void showProtectedProfileInEditor()
+    {
+        ProfileStore store(m_profileFile);
+        int typical = -1;
+        for (int i = 0; i < store.profiles().size(); ++i) {
+            if (store.profiles().at(i).name == QLatin1String("0603"))
+                typical = i;
+        }
+        if (typical < 0)
+            return;
+        ProfileEditorDialog editor(&store, typical, &m_window, m_services);
+        editor.setGroup(store.profileAt(typical).group);
+        editor.setGroupFixed(true);
+        editor.show();
+        if (!QTest::qWaitForWindowExposed(&editor))
+            return;
+        shoot(QStringLiteral("6-editor"));
+
+        const Profile p = store.profileAt(typical);
+        QMessageBox question(
+            QMessageBox::Question, QStringLiteral("Подтверждение удаления"),
+            QStringLiteral("Вы действительно хотите удалить профиль \"%1 (%2)\"?").arg(p.name, p.type),
+            QMessageBox::Yes | QMessageBox::No, &editor);
+        question.show();
+        if (QTest::qWaitForWindowExposed(&question))
+            shoot(QStringLiteral("7-question"));
+    }
+
     // The panel's windows as the screen shows them, dialogs included (they are
     // windows of their own), cut to the area they cover. Without a display the
     // offscreen screen is smaller than the window, so there each window paints
@@ -294,14 +343,17 @@ private:
 
     MainWindow &m_window;
     QString m_output;
+    QString m_profileFile;
+    DialogServices m_services;
 };
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    defaultHandler = qInstallMessageHandler(messageHandler);
+    DesktopSetup::installMessageFilter();
     QApplication app(argc, argv);
+    DesktopSetup::prepare(app);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: ruziro-screenshots <output folder>\n");
@@ -329,5 +381,5 @@ int main(int argc, char *argv[])
     env.profileFilePath = profileFile;
     env.picturesFolder = work.filePath(QStringLiteral("images"));
     MainWindow window(env);
-    return Driver(window, output).run();
+    return Driver(window, output, profileFile, env.dialogServices()).run();
 }
