@@ -13,8 +13,11 @@
 #include <QString>
 #include <memory>
 
+class LinkWatcher;
 class MainWindowUi;
+class NoAnswerWatch;
 class ProfileStore;
+class QLabel;
 class StatisticsDialog;
 
 // The panel's one window. It owns all run-time state: the widget tree, the serial
@@ -96,6 +99,20 @@ private:
     bool portIsOpen() const;
     void lockSending();
     void closePortAfterFailure();
+
+    // Reconnecting, the remembered port, the no-answer label (mainwindow_reconnect.cpp)
+    void setUpLinkWatch();
+    QList<PortIdentity> listPorts() const;
+    int portToPreselect(const QString &previousChoice) const;
+    bool openSerialPort(const QString &portName);
+    void beginSession(const PortIdentity &port);
+    void runConnectSequence();
+    void noteDeviceAnswered();
+    void onDeviceRestarted();
+    void startWaitingForDevice();
+    void stopWaitingForDevice();
+    void onLostDeviceFound(const PortIdentity &port);
+    void onNoAnswerChanged(bool silent);
 
     // Reports (mainwindow_reports.cpp)
     bool isHiddenFromLog(const QString &line) const;
@@ -200,6 +217,16 @@ private:
     int lastIndicationSent = -1;
     QList<QPair<QString, bool>> deferredCommands; // chain steps and stops waiting for the send lock
     quint64 chainGeneration = 0;                  // bumped by a stop: pending chain steps lapse
+
+    // The link watch: the device behind the open port, the wait for it after a lost
+    // link, and the deadline for its answers
+    QList<PortIdentity> listedPorts; // as the last listing found them, with identities
+    PortIdentity connectedPort;      // the port of the current (or last lost) connection
+    bool connectAnswered = false;    // a line arrived on this connection: the port is remembered
+    bool connectSequencePending = false;
+    LinkWatcher *linkWatcher = nullptr;
+    NoAnswerWatch *noAnswerWatch = nullptr;
+    QLabel *noAnswerLabel = nullptr;
 
     // Port health: a vanished device makes Qt report read errors in a tight loop
     QElapsedTimer portErrorWindow;

@@ -98,7 +98,9 @@ public:
         PanelEnvironment env;
         env.prompts = prompts;
         env.picturesFolder = dir.filePath(QStringLiteral("images"));
-        const QStringList listed = platformPorts;
+        QList<PortIdentity> listed;
+        for (const QString &name : platformPorts)
+            listed << PortIdentity{name, PortIdentity::Kind::Plain, 0, 0, QString()};
         env.platformPorts = [listed] {
             return listed;
         };
@@ -113,5 +115,5 @@ public:
 
     QTemporaryDir dir;
     std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
-    QStringList platformPorts;
+    QStringList platformPorts; // listed as ports without USB identity
 };
