@@ -79,16 +79,7 @@ void MainWindow::on_connectPortButton_clicked()
 
 void MainWindow::on_disconnectPortButton_clicked()
 {
-    stopWaitingForDevice();
-    if (portIsOpen())
-        serialPort->close();
-    noAnswerWatch->reset();
-    ui->connectPortButton->setEnabled(true);
-    ui->disconnectPortButton->setEnabled(false);
-    receiveBuffer.clear();
-    ui->logTextEdit->clear();
-    appendLog(QStringLiteral("🔌 Соединение разорвано. Подключитесь заново."));
-    showNoDeviceLayout();
+    closeLink(LinkClose::ByOperator);
 }
 
 void MainWindow::onPortErrorOccurred(QSerialPort::SerialPortError error)
@@ -111,17 +102,71 @@ void MainWindow::onPortErrorOccurred(QSerialPort::SerialPortError error)
 // and the panel waits for the same device to come back.
 void MainWindow::closePortAfterFailure()
 {
-    serialPort->close();
+    closeLink(LinkClose::ByFault);
+}
+
+void MainWindow::closeLink(LinkClose reason)
+{
+    // Writing the waiting stop can make a dead port report its failure at once.
+    if (closingLink)
+        return;
+    closingLink = true;
+
+    // A stop the operator pressed must reach the device even when it met the send
+    // lock: the device would otherwise go on dosing with nobody watching.
+    QList<QPair<QString, bool>> waiting;
+    waiting.swap(deferredCommands);
+    bool boostStartWaiting = false;
+    for (const auto &[text, silent] : waiting) {
+        if (text == QLatin1String("START") && boostPhase)
+            boostStartWaiting = true;
+        if (text != QLatin1String("STOP") || !portIsOpen())
+            continue;
+        lastWrite.start();
+        serialPort->write(text.toUtf8() + '\n');
+        serialPort->flush();
+        if (!silent)
+            appendLog(QStringLiteral("✅ Отправлено: ") + text);
+    }
+    if (portIsOpen())
+        serialPort->close();
     receiveBuffer.clear();
-    // A run in progress went with the line: nothing queued for it may go out on a
-    // later connection, and the caption no longer shows a run the panel follows.
+
+    // The run went with the line. Nothing queued for it may go out on a later
+    // connection, and the button offers a start: the panel no longer follows the
+    // device. The run keeps its place in the start count; nothing else is counted.
+    const bool boostCancelled = boostPending || boostChainOpen || boostStartWaiting;
     cancelChains();
     boostPending = false;
     boostPhase = false;
+    startStopBusy = false;
+    captionHold = false;
+    ++clickLockGeneration;
     setRunningLook(false);
     noAnswerWatch->reset();
-    appendLog(QStringLiteral("Связь с прибором потеряна"), true);
-    startWaitingForDevice();
+
+    switch (reason) {
+    case LinkClose::ByOperator:
+        // Also ends a wait for a lost device.
+        stopWaitingForDevice();
+        ui->connectPortButton->setEnabled(true);
+        ui->disconnectPortButton->setEnabled(false);
+        ui->logTextEdit->clear();
+        appendLog(QStringLiteral("🔌 Соединение разорвано. Подключитесь заново."));
+        showNoDeviceLayout();
+        break;
+    case LinkClose::ByFault:
+        appendLog(QStringLiteral("Связь с прибором потеряна"), true);
+        break;
+    }
+    if (boostCancelled)
+        appendLog(QStringLiteral(
+            "⚠️ Усиленная фаза отменена: связь с прибором "
+            "прервана"));
+    closingLink = false;
+    // After a fault the panel waits for the same device and takes it back by itself.
+    if (reason == LinkClose::ByFault)
+        startWaitingForDevice();
 }
 
 void MainWindow::lockSending()
