@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/mainwindowui.h"
+#include "link/linkwatcher.h"
 #include "scriptedprompts.h"
 
 #include <QDir>
@@ -76,6 +77,8 @@ public:
     QDateTime &periodStartDateTime() { return w.periodStartDateTime; }
     QDateTime &sessionStartDateTime() { return w.sessionStartDateTime; }
     StatisticsDialog *statisticsDialog() { return w.statisticsDialog; }
+    bool waitingForDevice() const { return w.linkWatcher && w.linkWatcher->isWaiting(); }
+    QLabel *noAnswerLabel() { return w.noAnswerLabel; }
 
 private:
     MainWindow &w;
