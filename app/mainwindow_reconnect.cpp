@@ -111,7 +111,7 @@ void MainWindow::onDeviceRestarted()
 {
     if (connectSequencePending)
         return;
-    appendLog(QStringLiteral("🔌 Прибор перезапустился: ") + serialPort->portName());
+    appendLog(QStringLiteral("🔌 Прибор перезапустился: ") + connectedPort.portName);
     runConnectSequence();
 }
 

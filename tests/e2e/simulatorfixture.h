@@ -33,7 +33,8 @@ public:
         });
         QObject::connect(&pty, &PseudoTerminal::lineReceived, &model, [this](const QByteArray &line) {
             commands << QString::fromUtf8(line);
-            model.handleCommand(line);
+            if (!hung)
+                model.handleCommand(line);
         });
         // Each fixture is another device.
         static int devices = 0;
@@ -135,6 +136,7 @@ public:
     bool ok = false;
     QString announcement;
     PortAnnouncement::Identity identity;
+    bool hung = false;    // the device takes no command and so says nothing
     QString lastPath;     // the terminal's path before the last unplug
     QStringList commands; // every command line the device received, in order
     QStringList said;     // every line the device sent
