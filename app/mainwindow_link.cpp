@@ -136,6 +136,10 @@ void MainWindow::closeLink(LinkClose reason)
     // connection, and the button offers a start: the panel no longer follows the
     // device. The run keeps its place in the start count; nothing else is counted.
     const bool boostCancelled = boostPending || boostChainOpen || boostStartWaiting;
+    // A device that runs on while the cable is out still ends its run with its end
+    // line, which counts the run's pair; a boost phase that will not run is not in it.
+    if (boostCancelled)
+        runBoostRepeat = 0;
     cancelChains();
     boostPending = false;
     boostPhase = false;

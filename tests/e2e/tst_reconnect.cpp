@@ -5,6 +5,7 @@
 #include "common/testmain.h"
 #include "e2e/simulatorfixture.h"
 #include "link/noanswerwatch.h"
+#include "profiles/profilestore.h"
 
 #include <QLabel>
 #include <QSettings>
@@ -45,6 +46,7 @@ private slots:
     void noAnswer_labelComesAfterThreeSilentSecondsOnly_data();
     void noAnswer_labelComesAfterThreeSilentSecondsOnly();
     void rememberedPort_isChosenAtStartAndRefreshKeepsTheChoice();
+    void runGoingOnWithTheCableOut_isCountedWithoutTheCancelledBoost();
 };
 
 void TestReconnect::disconnectByOperator_isNotFollowedByAReconnect()
@@ -272,6 +274,46 @@ void TestReconnect::rememberedPort_isChosenAtStartAndRefreshKeepsTheChoice()
     probe.ui().refreshPortsButton->click();
     QCOMPARE(probe.ui().portsCombo->currentText(), other.pty.slavePath());
     PortAnnouncement::withdraw(otherEntry);
+}
+
+void TestReconnect::runGoingOnWithTheCableOut_isCountedWithoutTheCancelledBoost()
+{
+    SimulatorFixture fx;
+    QVERIFY(fx.ok);
+    fx.model.setTimeScale(1); // the run must outlast the reconnect
+    fx.prepareDevice({"SET PAUSE=3"});
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle(*window));
+    Profile boosted;
+    boosted.name = QStringLiteral("0805");
+    boosted.type = QStringLiteral("Резистор");
+    boosted.group = QStringLiteral("Паста");
+    boosted.steps = {{300, 5}}; // three doses, then a boost of two
+    boosted.boostEnabled = true;
+    boosted.boostCount = 2;
+    boosted.boostMultiplier = 1.5;
+    probe.store()->addProfile(boosted);
+    window->applyProfile(boosted);
+    QVERIFY(probe.boostPending());
+    const qint64 cyclesBefore = probe.totalCycles();
+
+    probe.ui().startStopButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.model.isRunning(), 5000);
+    // The cable only: the device keeps its power and goes on with the run.
+    PortAnnouncement::withdraw(fx.announcement);
+    fx.pty.close();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.waitingForDevice(), 5000);
+    QVERIFY(fx.pty.open());
+    fx.announce();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.log().contains(backLine(fx.pty.slavePath())), 5000);
+    QVERIFY(fx.model.isRunning());
+    fx.commands.clear();
+
+    QTRY_VERIFY_WITH_TIMEOUT(probe.log().contains(QStringLiteral("✅ Циклы завершены")), 15000);
+    QCOMPARE(probe.totalCycles() - cyclesBefore, 3); // the doses that ran, not the cancelled boost
+    QVERIFY(!fx.commands.contains(QStringLiteral("START")));
+    QCOMPARE(probe.ui().startStopButton->text(), startCaption());
 }
 
 RUZIRO_TEST_MAIN(TestReconnect)
