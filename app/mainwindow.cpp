@@ -61,6 +61,7 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     // every line.
     ui->logTextEdit->document()->setUndoRedoEnabled(false);
 
+    setUpLinkWatch();
     appendLog(QStringLiteral("Приложение запущено. Нажмите 'Обновить' для поиска COM-портов"));
     on_refreshPortsButton_clicked();
 

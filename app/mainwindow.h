@@ -14,8 +14,11 @@
 #include <memory>
 
 class ElidedComboText;
+class LinkWatcher;
 class MainWindowUi;
+class NoAnswerWatch;
 class ProfileStore;
+class QLabel;
 class StatisticsDialog;
 
 // Why the panel closes its port; every close goes through MainWindow::closeLink.
@@ -108,6 +111,20 @@ private:
     // no run it can no longer follow.
     void closeLink(LinkClose reason);
     void closePortAfterFailure();
+
+    // Reconnecting, the remembered port, the no-answer label (mainwindow_reconnect.cpp)
+    void setUpLinkWatch();
+    QList<PortIdentity> listPorts() const;
+    int portToPreselect(const QString &previousChoice) const;
+    bool openSerialPort(const QString &portName);
+    void beginSession(const PortIdentity &port);
+    void runConnectSequence();
+    void noteDeviceAnswered();
+    void onDeviceRestarted();
+    void startWaitingForDevice();
+    void stopWaitingForDevice();
+    void onLostDeviceFound(const PortIdentity &port);
+    void onNoAnswerChanged(bool silent);
 
     // Reports (mainwindow_reports.cpp)
     bool isHiddenFromLog(const QString &line) const;
@@ -226,6 +243,16 @@ private:
     int lastIndicationSent = -1;
     QList<QPair<QString, bool>> deferredCommands; // chain steps and stops waiting for the send lock
     quint64 chainGeneration = 0;                  // bumped by a stop: pending chain steps lapse
+
+    // The link watch: the device behind the open port, the wait for it after a lost
+    // link, and the deadline for its answers
+    QList<PortIdentity> listedPorts; // as the last listing found them, with identities
+    PortIdentity connectedPort;      // the port of the current (or last lost) connection
+    bool connectAnswered = false;    // a line arrived on this connection: the port is remembered
+    bool connectSequencePending = false;
+    LinkWatcher *linkWatcher = nullptr;
+    NoAnswerWatch *noAnswerWatch = nullptr;
+    QLabel *noAnswerLabel = nullptr;
 
     // Port health: a vanished device makes Qt report read errors in a tight loop
     QElapsedTimer portErrorWindow;

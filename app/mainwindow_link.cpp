@@ -2,11 +2,10 @@
 #include "app/mainwindow.h"
 
 #include "app/mainwindowui.h"
-#include "common/portannouncement.h"
+#include "link/noanswerwatch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -41,15 +40,14 @@ bool MainWindow::portIsOpen() const
 
 void MainWindow::on_refreshPortsButton_clicked()
 {
+    const QString previousChoice = ui->portsCombo->currentText();
     ui->portsCombo->clear();
-    QStringList names = env.platformPorts ? env.platformPorts() : QStringList();
-    for (const QString &announced : PortAnnouncement::announcedPorts(env.announceFolder)) {
-        if (!names.contains(announced))
-            names << announced;
-    }
-    if (!names.isEmpty()) {
-        ui->portsCombo->addItems(names);
-        appendLog(QStringLiteral("Найдено портов: ") + QString::number(names.size()));
+    listedPorts = listPorts();
+    if (!listedPorts.isEmpty()) {
+        for (const PortIdentity &port : listedPorts)
+            ui->portsCombo->addItem(port.portName);
+        ui->portsCombo->setCurrentIndex(qMax(0, portToPreselect(previousChoice)));
+        appendLog(QStringLiteral("Найдено портов: ") + QString::number(listedPorts.size()));
     } else {
         appendLog(QStringLiteral("COM-порты не найдены"), true);
         ui->portsCombo->addItem(QString::fromUtf8(NoPortsItem));
@@ -68,37 +66,15 @@ void MainWindow::on_connectPortButton_clicked()
         return;
     }
 
-    // An earlier, closed port object stays with the window until it is destroyed.
-    serialPort = new QSerialPort(this);
-    serialPort->setPortName(portName);
-    serialPort->setBaudRate(QSerialPort::Baud9600);
-    serialPort->setDataBits(QSerialPort::Data8);
-    serialPort->setParity(QSerialPort::NoParity);
-    serialPort->setStopBits(QSerialPort::OneStop);
-    serialPort->setFlowControl(QSerialPort::NoFlowControl);
-    if (!serialPort->open(QIODevice::ReadWrite)) {
+    // A connect by hand, to any port, ends a wait for a lost device.
+    stopWaitingForDevice();
+    if (!openSerialPort(portName)) {
         appendLog(QStringLiteral("Ошибка: не удалось открыть ") + portName, true);
-        delete serialPort;
-        serialPort = nullptr;
         return;
     }
-
     appendLog(QStringLiteral("Подключено к ") + portName);
-    ui->connectPortButton->setEnabled(false);
-    ui->disconnectPortButton->setEnabled(true);
-    connect(serialPort, &QSerialPort::readyRead, this, &MainWindow::readSerialData);
-    connect(serialPort, &QSerialPort::errorOccurred, this, &MainWindow::onPortErrorOccurred);
-    portErrorCount = 0;
-    portErrorWindow.invalidate();
-    receiveBuffer.clear();
-    deviceSettingsKnown = false;
-    showReadyLayout();
-
-    // The device fills the panel from its own reports: date first, then its
-    // statistics, then its settings.
-    sendCommand(QStringLiteral("SETDATE=") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), true);
-    QTimer::singleShot(500, this, [this] { sendCommand(QStringLiteral("GETSTATS"), true); });
-    QTimer::singleShot(1500, this, [this] { sendCommand(QStringLiteral("GET"), true); });
+    // The identity as listed now: a simulator's announcement is read while it lives.
+    beginSession(PortIdentities::byName(listPorts(), portName));
 }
 
 void MainWindow::on_disconnectPortButton_clicked()
@@ -122,8 +98,8 @@ void MainWindow::onPortErrorOccurred(QSerialPort::SerialPortError error)
         closePortAfterFailure();
 }
 
-// The line to the device is gone: close once and say so once. The layout stays;
-// "Отключиться" and "Подключиться" bring the panel back.
+// The line to the device is gone: close once and say so once. The layout stays,
+// and the panel waits for the same device to come back.
 void MainWindow::closePortAfterFailure()
 {
     closeLink(LinkClose::ByFault);
@@ -160,6 +136,10 @@ void MainWindow::closeLink(LinkClose reason)
     // connection, and the button offers a start: the panel no longer follows the
     // device. The run keeps its place in the start count; nothing else is counted.
     const bool boostCancelled = boostPending || boostChainOpen || boostStartWaiting;
+    // A device that runs on while the cable is out still ends its run with its end
+    // line, which counts the run's pair; a boost phase that will not run is not in it.
+    if (boostCancelled)
+        runBoostRepeat = 0;
     cancelChains();
     boostPending = false;
     boostPhase = false;
@@ -167,9 +147,12 @@ void MainWindow::closeLink(LinkClose reason)
     captionHold = false;
     ++clickLockGeneration;
     setRunningLook(false);
+    noAnswerWatch->reset();
 
     switch (reason) {
     case LinkClose::ByOperator:
+        // Also ends a wait for a lost device.
+        stopWaitingForDevice();
         ui->connectPortButton->setEnabled(true);
         ui->disconnectPortButton->setEnabled(false);
         ui->logTextEdit->clear();
@@ -185,6 +168,9 @@ void MainWindow::closeLink(LinkClose reason)
             "⚠️ Усиленная фаза отменена: связь с прибором "
             "прервана"));
     closingLink = false;
+    // After a fault the panel waits for the same device and takes it back by itself.
+    if (reason == LinkClose::ByFault)
+        startWaitingForDevice();
 }
 
 void MainWindow::lockSending()
@@ -209,6 +195,8 @@ void MainWindow::sendCommand(const QString &text, bool silent, const QString &sh
         lastWrite.start();
         serialPort->write(text.toUtf8() + '\n');
         serialPort->flush();
+        if (text == QLatin1String("GET"))
+            noAnswerWatch->expectAnswer();
         if (!silent)
             appendLog(QStringLiteral("✅ Отправлено: ") + (shownText.isEmpty() ? text : shownText));
         return;
@@ -240,7 +228,16 @@ void MainWindow::readSerialData()
     logEdit.beginEditBlock();
     logInBatch = true;
     QString line;
+    bool anyLine = false;
+    bool bootBanner = false;
     while (receiveBuffer.nextLine(&line)) {
+        if (!anyLine) {
+            anyLine = true;
+            noteDeviceAnswered();
+        }
+        // The first line of the microcontroller's banner: the device restarted.
+        if (line.startsWith(QLatin1String("ESP-ROM:")))
+            bootBanner = true;
         if (!isHiddenFromLog(line))
             appendLog(line);
         interpretLine(line);
@@ -251,6 +248,8 @@ void MainWindow::readSerialData()
     logEdit.endEditBlock();
     if (follow)
         bar->setValue(bar->maximum());
+    if (bootBanner && portIsOpen())
+        onDeviceRestarted();
 }
 
 // --- Command buttons -----------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "dialogs/dialogservices.h"
 #include "dialogs/prompts.h"
+#include "link/portidentity.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,11 +14,11 @@
 // folder or a port announcement, and answer the dialogs themselves.
 struct PanelEnvironment
 {
-    std::shared_ptr<Prompts> prompts;           // message, input and file boxes
-    QString picturesFolder;                     // the operator's pictures
-    std::function<QStringList()> platformPorts; // port names the platform lists
-    QString profileFilePath;                    // the profile file
-    QString announceFolder;                     // where device simulators announce their ports
+    std::shared_ptr<Prompts> prompts;                   // message, input and file boxes
+    QString picturesFolder;                             // the operator's pictures
+    std::function<QList<PortIdentity>()> platformPorts; // the ports the platform lists
+    QString profileFilePath;                            // the profile file
+    QString announceFolder;                             // where device simulators announce their ports
 
     static PanelEnvironment defaults();
 

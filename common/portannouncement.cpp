@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -17,9 +18,11 @@
 
 #include <vector>
 
-// Each entry is a symbolic link named "sim-<pid>-<n>" whose target is the announced
-// port path: creating a link is atomic, so a listing never sees half an entry, and
-// the listing sees at once when its target has gone away.
+// Each entry is a symbolic link named "sim-<pid>-<n>" (or, with an identity,
+// "sim-<pid>-<n>-<vvvv><pppp>-<serial>") whose target is the announced port path:
+// creating a link is atomic, so a listing never sees half an entry nor a port
+// without the identity it came with, and the listing sees at once when its target
+// has gone away.
 
 namespace PortAnnouncement {
 
@@ -56,15 +59,33 @@ struct EntryName
 {
     pid_t pid = 0; // 0 when the name is not an entry of ours
     uint sequence = 0;
+    Identity identity;
 };
 
-// "sim-<pid>-<n>"
+bool serialNumberIsValid(const QString &serial)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]{1,64}$"));
+    return pattern.match(serial).hasMatch();
+}
+
+// "vvvvpppp" in hexadecimal
+bool parseIds(const QString &text, Identity *identity)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{8}$"));
+    if (!pattern.match(text).hasMatch())
+        return false;
+    identity->vendorId = quint16(text.left(4).toUInt(nullptr, 16));
+    identity->productId = quint16(text.mid(4).toUInt(nullptr, 16));
+    return true;
+}
+
+// "sim-<pid>-<n>" or "sim-<pid>-<n>-<vvvv><pppp>-<serial>"
 EntryName parseEntryName(const QString &name)
 {
     if (!name.startsWith(entryPrefix))
         return {};
     const QStringList parts = name.mid(entryPrefix.size()).split(QLatin1Char('-'));
-    if (parts.size() != 2)
+    if (parts.size() != 2 && parts.size() != 4)
         return {};
     bool pidOk = false;
     bool seqOk = false;
@@ -72,7 +93,13 @@ EntryName parseEntryName(const QString &name)
     const uint sequence = parts.at(1).toUInt(&seqOk);
     if (!pidOk || !seqOk || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return {};
-    return {static_cast<pid_t>(pid), sequence};
+    EntryName parsed{static_cast<pid_t>(pid), sequence, {}};
+    if (parts.size() == 4) {
+        if (!parseIds(parts.at(2), &parsed.identity) || !serialNumberIsValid(parts.at(3)))
+            return {};
+        parsed.identity.serialNumber = parts.at(3);
+    }
+    return parsed;
 }
 
 bool processAlive(pid_t pid)
@@ -106,6 +133,11 @@ QString runtimeFolder()
     return ensureFolder(folder) ? folder : QString();
 }
 
+bool Identity::isValid() const
+{
+    return serialNumberIsValid(serialNumber);
+}
+
 QString defaultFolder()
 {
     const QString runtime = runtimeFolder();
@@ -114,9 +146,20 @@ QString defaultFolder()
     return runtime + QStringLiteral("/ruziro-rudi");
 }
 
-QString announce(const QString &folder, const QString &portPath)
+QString announce(const QString &folder, const QString &portPath, const Identity &identity)
 {
-    if (portPath.isEmpty() || !QFileInfo(portPath).isAbsolute() || !ensureFolder(folder))
+    if (portPath.isEmpty() || !QFileInfo(portPath).isAbsolute())
+        return QString();
+    QString suffix;
+    if (!identity.serialNumber.isEmpty()) {
+        if (!identity.isValid())
+            return QString();
+        suffix = QStringLiteral("-%1%2-%3")
+                     .arg(identity.vendorId, 4, 16, QLatin1Char('0'))
+                     .arg(identity.productId, 4, 16, QLatin1Char('0'))
+                     .arg(identity.serialNumber);
+    }
+    if (!ensureFolder(folder))
         return QString();
 
     static QAtomicInteger<unsigned> sequence;
@@ -126,7 +169,8 @@ QString announce(const QString &folder, const QString &portPath)
         const QString entry = QStringLiteral("%1/%2%3-%4")
                                   .arg(folder, entryPrefix)
                                   .arg(::getpid())
-                                  .arg(sequence.fetchAndAddRelaxed(1));
+                                  .arg(sequence.fetchAndAddRelaxed(1)) +
+                              suffix;
         const QByteArray link = QFile::encodeName(entry);
         if (::symlink(target.constData(), link.constData()) == 0)
             return entry;
@@ -143,7 +187,7 @@ void withdraw(const QString &entryPath)
         ::unlink(QFile::encodeName(entryPath).constData());
 }
 
-QStringList announcedPorts(const QString &folder)
+QList<Announced> announcements(const QString &folder)
 {
     if (folder.isEmpty() || !folderIsOurs(folder))
         return {};
@@ -179,11 +223,22 @@ QStringList announcedPorts(const QString &folder)
             return a.name.pid < b.name.pid;
         return a.name.sequence < b.name.sequence;
     });
+    QList<Announced> announced;
     QStringList ports;
     for (const Entry &e : entries) {
-        if (!ports.contains(e.port))
+        if (!ports.contains(e.port)) {
             ports.append(e.port);
+            announced.append({e.port, e.name.identity});
+        }
     }
+    return announced;
+}
+
+QStringList announcedPorts(const QString &folder)
+{
+    QStringList ports;
+    for (const Announced &a : announcements(folder))
+        ports.append(a.port);
     return ports;
 }
 

@@ -14,12 +14,22 @@ QString defaultFolder()
     return QString();
 }
 
-QString announce(const QString &, const QString &)
+bool Identity::isValid() const
+{
+    return !serialNumber.isEmpty();
+}
+
+QString announce(const QString &, const QString &, const Identity &)
 {
     return QString();
 }
 
 void withdraw(const QString &) {}
+
+QList<Announced> announcements(const QString &)
+{
+    return {};
+}
 
 QStringList announcedPorts(const QString &)
 {

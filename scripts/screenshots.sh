@@ -57,7 +57,7 @@ else
 fi
 
 # Device time runs ten times faster, so a run ends within seconds.
-"$build/simulator/ruziro-rudi-sim" --fast --time-scale 0.1 </dev/null >"$scratch/simulator.log" 2>&1 &
+"$build/simulator/ruziro-rudi-sim" --fresh --fast --time-scale 0.1 </dev/null >"$scratch/simulator.log" 2>&1 &
 sim=$!
 for _ in $(seq 50); do
     compgen -G "$XDG_RUNTIME_DIR/ruziro-rudi/sim-*" >/dev/null && break

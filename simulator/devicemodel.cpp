@@ -69,6 +69,60 @@ DeviceModel::DeviceModel(QObject *parent) : QObject(parent)
     connect(m_phaseTimer, &QTimer::timeout, this, &DeviceModel::advance);
 }
 
+DeviceModel::Memory DeviceModel::factoryMemory()
+{
+    return DeviceModel().memory();
+}
+
+bool DeviceModel::isValidMemory(const Memory &m)
+{
+    const auto within = [](qint64 value, Range range) {
+        return value >= range.min && value <= range.max;
+    };
+    const auto settingsValid = [&](const ModeSettings &s, Range work) {
+        return within(s.work, work) && within(s.pause, pauseRange) && within(s.release, releaseRange) &&
+               within(s.repeat, repeatRange);
+    };
+    const Statistics &st = m.statistics;
+    // Dates of the counters exist only together: the first run sets both.
+    const bool datesValid = st.firstStart.isValid() == st.periodStart.isValid();
+    return settingsValid(m.settings[Dispenser], dispenserWorkRange) &&
+           settingsValid(m.settings[Vacuum], vacuumWorkRange) && (m.mode == Dispenser || m.mode == Vacuum) &&
+           within(m.indication, lightRange) && within(m.reminderMinutes, reminderRange) &&
+           within(m.deviceNumber, deviceNumberRange) && !m.accessCode.isEmpty() &&
+           m.accessCode == m.accessCode.trimmed() && !m.accessCode.contains(QLatin1Char('\n')) && datesValid;
+}
+
+DeviceModel::Memory DeviceModel::memory() const
+{
+    return {{m_settings[Dispenser], m_settings[Vacuum]},
+            m_mode,
+            m_indication,
+            m_soundOn,
+            m_reminderMinutes,
+            m_deviceNumber,
+            m_autonomous,
+            m_accessCode,
+            m_stats};
+}
+
+bool DeviceModel::restoreMemory(const Memory &memory)
+{
+    if (!isValidMemory(memory))
+        return false;
+    m_settings[Dispenser] = memory.settings[Dispenser];
+    m_settings[Vacuum] = memory.settings[Vacuum];
+    m_mode = memory.mode;
+    m_indication = memory.indication;
+    m_soundOn = memory.soundOn;
+    m_reminderMinutes = memory.reminderMinutes;
+    m_deviceNumber = memory.deviceNumber;
+    m_autonomous = memory.autonomous;
+    m_accessCode = memory.accessCode;
+    m_stats = memory.statistics;
+    return true;
+}
+
 void DeviceModel::setTimeScale(double scale)
 {
     if (scale > 0)
@@ -142,9 +196,11 @@ void DeviceModel::dispatch(const QString &command)
     } else if (simple == QLatin1String("HELP")) {
         help();
     } else if (simple == QLatin1String("SAVESTATS")) {
+        emit memoryChanged();
         say(QStringLiteral("✅ Статистика сохранена"));
     } else if (simple == QLatin1String("AUTONOMOUS TOGGLE")) {
         m_autonomous = !m_autonomous;
+        emit memoryChanged();
         say(m_autonomous ? QStringLiteral("✅ Автономный режим ВКЛЮЧЕН")
                          : QStringLiteral("✅ Режим LINK (управление с компьютера)"));
     } else if (const auto match = setPattern.match(command); match.hasMatch()) {
@@ -181,6 +237,7 @@ void DeviceModel::setValue(const QString &name, const QString &value)
             return;
         }
         s.work = number;
+        emit memoryChanged();
         say(QStringLiteral("✅ Работа компрессора: %1 %2")
                 .arg(number)
                 .arg(m_mode == Dispenser ? QStringLiteral("мс") : QStringLiteral("сек")));
@@ -190,6 +247,7 @@ void DeviceModel::setValue(const QString &name, const QString &value)
             return;
         }
         s.pause = number;
+        emit memoryChanged();
         say(QStringLiteral("✅ Пауза между циклами: %1 сек").arg(number));
     } else if (name == QLatin1String("RESET")) {
         if (!parseNumber(value, releaseRange, &number)) {
@@ -197,6 +255,7 @@ void DeviceModel::setValue(const QString &name, const QString &value)
             return;
         }
         s.release = number;
+        emit memoryChanged();
         say(QStringLiteral("✅ Сброс давления: %1 мс").arg(number));
     } else {
         if (!parseNumber(value, repeatRange, &number)) {
@@ -204,6 +263,7 @@ void DeviceModel::setValue(const QString &name, const QString &value)
             return;
         }
         s.repeat = number;
+        emit memoryChanged();
         say(number == 0 ? QStringLiteral("✅ Повторов: без ограничения")
                         : QStringLiteral("✅ Повторов: %1").arg(number));
     }
@@ -221,6 +281,7 @@ void DeviceModel::setMode(const QString &value)
         return;
     }
     m_mode = number == 0 ? Dispenser : Vacuum;
+    emit memoryChanged();
     say(QStringLiteral("✅ Режим переключён: %1")
             .arg(m_mode == Dispenser ? QStringLiteral("ДОЗАТОР") : QStringLiteral("ВАКУУМАТОР")));
 }
@@ -233,6 +294,7 @@ void DeviceModel::setLight(const QString &value)
         return;
     }
     m_indication = number;
+    emit memoryChanged();
     say(QStringLiteral("✅ Подсветка: %1").arg(QString::fromUtf8(indicationNames[number])));
 }
 
@@ -242,9 +304,11 @@ void DeviceModel::sound(const QString &what)
     QString rest;
     if (word == QLatin1String("ON")) {
         m_soundOn = true;
+        emit memoryChanged();
         say(QStringLiteral("✅ Звуковой сигнал включён"));
     } else if (word == QLatin1String("OFF")) {
         m_soundOn = false;
+        emit memoryChanged();
         say(QStringLiteral("✅ Звуковой сигнал выключен"));
     } else if (word == QLatin1String("TEST")) {
         say(QStringLiteral("🎵 Тестовый сигнал"));
@@ -255,6 +319,7 @@ void DeviceModel::sound(const QString &what)
             return;
         }
         m_reminderMinutes = minutes;
+        emit memoryChanged();
         say(minutes == 0 ? QStringLiteral("✅ Напоминание выключено")
                          : QStringLiteral("✅ Напоминание через %1 мин").arg(minutes));
     } else {
@@ -287,6 +352,7 @@ void DeviceModel::resetStatistics(const QString &code)
     m_stats = Statistics();
     m_stats.firstStart = firstStart;
     m_stats.periodStart = today();
+    emit memoryChanged();
     say(QStringLiteral("✅ Статистика сброшена"));
 }
 
@@ -315,6 +381,7 @@ void DeviceModel::idWrite(const QString &argument)
         return;
     }
     m_deviceNumber = number;
+    emit memoryChanged();
     say(QStringLiteral("✅ Номер прибора записан"));
     say(QStringLiteral("🆔 Маскированный номер: %1").arg(number));
 }

@@ -43,6 +43,22 @@ public:
         QDate periodStart;  // invalid until the first run, then the day of the last reset
     };
 
+    // What the device keeps when it is switched off: its settings, its number, its
+    // access code and its counters. The run in progress and the date set by SETDATE=
+    // are not kept.
+    struct Memory
+    {
+        ModeSettings settings[2];
+        Mode mode;
+        int indication;
+        bool soundOn;
+        int reminderMinutes;
+        int deviceNumber;
+        bool autonomous;
+        QString accessCode;
+        Statistics statistics;
+    };
+
     // Longer command lines are refused as a whole.
     static constexpr int maxCommandLength = 256;
 
@@ -55,6 +71,15 @@ public:
     // Values at or below 0 are ignored. The times the device reports stay real.
     void setTimeScale(double scale);
     double timeScale() const { return m_timeScale; }
+
+    // The memory of a device fresh from the factory.
+    static Memory factoryMemory();
+    // Whether every value of memory is one the device could hold.
+    static bool isValidMemory(const Memory &memory);
+    Memory memory() const;
+    // Takes memory over as the device's own; false (and nothing changed) when a value
+    // is one the device could not hold.
+    bool restoreMemory(const Memory &memory);
 
     // Power-on: stops a run without a word and prints the boot lines.
     void boot();
@@ -81,6 +106,9 @@ public:
 
 signals:
     void lineOut(const QString &line);
+    // The device stores its memory now: on SAVESTATS, on a changed setting, number or
+    // mode, and on a statistics reset.
+    void memoryChanged();
 
 private:
     enum class Phase

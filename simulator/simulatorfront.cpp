@@ -37,7 +37,7 @@ QString printable(const QByteArray &bytes)
     return out;
 }
 
-// The keys work on a Russian layout too: и, з, г, й sit where b, p, u, q are.
+// The keys work on a Russian layout too: и, з, г, р, й sit where b, p, u, h, q are.
 char keyFor(QChar c)
 {
     switch (c.toLower().unicode()) {
@@ -50,6 +50,9 @@ char keyFor(QChar c)
     case 'u':
     case u'г':
         return 'u';
+    case 'h':
+    case u'р':
+        return 'h';
     case 'q':
     case u'й':
         return 'q';
@@ -66,10 +69,14 @@ SimulatorFront::SimulatorFront(DeviceModel *model, PseudoTerminal *port, const O
 {
     connect(m_port, &PseudoTerminal::lineReceived, this, [this](const QByteArray &line) {
         if (!m_options.quiet)
-            print(QStringLiteral("<- ") + printable(line));
-        m_model->handleCommand(line);
+            print(QStringLiteral("<- ") + printable(line) +
+                  (m_hung ? QStringLiteral("   [не отвечает]") : QString()));
+        if (!m_hung)
+            m_model->handleCommand(line);
     });
     connect(m_model, &DeviceModel::lineOut, this, [this](const QString &line) {
+        if (m_hung)
+            return;
         const bool sent = m_port->writeLine(line);
         if (m_options.quiet)
             return;
@@ -117,6 +124,8 @@ SimulatorFront::~SimulatorFront()
 bool SimulatorFront::start()
 {
     print(QStringLiteral("Симулятор прибора Ruziro Rudi"));
+    for (const QString &note : m_options.startNotes)
+        print(note);
     plugIn();
     if (!m_plugged)
         return false;
@@ -150,9 +159,11 @@ bool SimulatorFront::start()
 void SimulatorFront::printKeys()
 {
     print(m_stdinIsTty ? QStringLiteral("Клавиши: b — кнопка прибора, p — педаль, "
-                                        "u — отключить/подключить кабель, q — выход")
+                                        "u — отключить/подключить кабель, h — перестать/снова отвечать, "
+                                        "q — выход")
                        : QStringLiteral("Строки на стандартном вводе: b — кнопка прибора, p — педаль, "
-                                        "u — отключить/подключить кабель, q — выход"));
+                                        "u — отключить/подключить кабель, h — перестать/снова отвечать, "
+                                        "q — выход"));
 }
 
 void SimulatorFront::plugIn()
@@ -162,8 +173,14 @@ void SimulatorFront::plugIn()
         return;
     }
     m_plugged = true;
-    print(QStringLiteral("Порт: %1").arg(m_port->slavePath()));
-    m_announcement = PortAnnouncement::announce(m_options.announceFolder, m_port->slavePath());
+    const PortAnnouncement::Identity &id = m_options.identity;
+    print(id.isValid() ? QStringLiteral("Порт: %1 (прибор %2:%3, серийный номер %4)")
+                             .arg(m_port->slavePath())
+                             .arg(id.vendorId, 4, 16, QLatin1Char('0'))
+                             .arg(id.productId, 4, 16, QLatin1Char('0'))
+                             .arg(id.serialNumber)
+                       : QStringLiteral("Порт: %1").arg(m_port->slavePath()));
+    m_announcement = PortAnnouncement::announce(m_options.announceFolder, m_port->slavePath(), id);
     if (m_announcement.isEmpty())
         print(QStringLiteral("Внимание: порт не объявлен (папка «%1» недоступна), "
                              "в списке портов панели его не будет")
@@ -247,6 +264,9 @@ void SimulatorFront::handleKey(QChar key)
                 m_model->boot();
         }
         return;
+    case 'h':
+        toggleHung();
+        return;
     case 'q':
         quit();
         return;
@@ -255,6 +275,15 @@ void SimulatorFront::handleKey(QChar key)
             printKeys();
         return;
     }
+}
+
+// A device that hangs (firmware stuck, power sagging) keeps its port and says
+// nothing: commands that arrive meanwhile are lost, as on the device.
+void SimulatorFront::toggleHung()
+{
+    m_hung = !m_hung;
+    print(m_hung ? QStringLiteral("[прибор не отвечает; h — снова отвечать]")
+                 : QStringLiteral("[прибор снова отвечает]"));
 }
 
 void SimulatorFront::quit()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "common/portannouncement.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <termios.h>
 
@@ -11,8 +14,9 @@ class PseudoTerminal;
 class QSocketNotifier;
 
 // The simulator's face in its own terminal: puts the device model on a
-// pseudo-terminal, announces the port for the panel's listing, prints the dialogue,
-// and turns keys into operator events (b button, p pedal, u unplug/replug, q quit).
+// pseudo-terminal, announces the port with the device's identity for the panel's
+// listing, prints the dialogue, and turns keys into operator events (b button,
+// p pedal, u unplug/replug, h hang/answer again, q quit).
 // Keys come one by one from a terminal, or as lines when stdin is a pipe or file.
 class SimulatorFront : public QObject
 {
@@ -23,6 +27,8 @@ public:
     {
         bool quiet = false; // no dialogue echo
         QString announceFolder;
+        PortAnnouncement::Identity identity; // announced with the port
+        QStringList startNotes;              // printed under the title (the state file's fate)
     };
 
     SimulatorFront(DeviceModel *model, PseudoTerminal *port, const Options &options,
@@ -41,6 +47,7 @@ private:
     void quit();
     void print(const QString &text);
     void printKeys();
+    void toggleHung();
     void withdraw();
     void restoreTerminal();
 
@@ -49,6 +56,7 @@ private:
     Options m_options;
     QString m_announcement;
     bool m_plugged = false;
+    bool m_hung = false; // neither takes commands nor says anything
 
     bool m_stdinIsTty = false;
     bool m_terminalChanged = false;

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/mainwindowui.h"
+#include "link/linkwatcher.h"
 #include "scriptedprompts.h"
 #include "waits.h"
 
@@ -75,6 +76,8 @@ public:
     QDateTime &periodStartDateTime() { return w.periodStartDateTime; }
     QDateTime &sessionStartDateTime() { return w.sessionStartDateTime; }
     StatisticsDialog *statisticsDialog() { return w.statisticsDialog; }
+    bool waitingForDevice() const { return w.linkWatcher && w.linkWatcher->isWaiting(); }
+    QLabel *noAnswerLabel() { return w.noAnswerLabel; }
 
 private:
     MainWindow &w;
@@ -97,7 +100,9 @@ public:
         PanelEnvironment env;
         env.prompts = prompts;
         env.picturesFolder = dir.filePath(QStringLiteral("images"));
-        const QStringList listed = platformPorts;
+        QList<PortIdentity> listed;
+        for (const QString &name : platformPorts)
+            listed << PortIdentity{name, PortIdentity::Kind::Plain, 0, 0, QString()};
         env.platformPorts = [listed] {
             return listed;
         };
@@ -112,5 +117,5 @@ public:
 
     QTemporaryDir dir;
     std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
-    QStringList platformPorts;
+    QStringList platformPorts; // listed as ports without USB identity
 };

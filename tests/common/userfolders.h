@@ -23,6 +23,7 @@ inline void isolateUserFolders()
     qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (root + "/cache").toUtf8());
+    qputenv("XDG_STATE_HOME", (root + "/state").toUtf8()); // the simulator's memory
     qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toUtf8());
     QDir().mkpath(root + "/runtime");
     QFile::setPermissions(root + "/runtime",

@@ -33,17 +33,50 @@ public:
         });
         QObject::connect(&pty, &PseudoTerminal::lineReceived, &model, [this](const QByteArray &line) {
             commands << QString::fromUtf8(line);
-            model.handleCommand(line);
+            if (!hung)
+                model.handleCommand(line);
         });
+        // Each fixture is another device.
+        static int devices = 0;
+        identity = {0x1209, 0x5252,
+                    QStringLiteral("RRTEST%1x%2").arg(QCoreApplication::applicationPid()).arg(++devices)};
         ok = pty.open();
+        lastPath = pty.slavePath();
         announce();
     }
 
-    // Puts the terminal's current path in the port listing (and withdraws the old one).
+    // Puts the terminal's current path in the port listing with the device's
+    // identity (and withdraws the old one).
     void announce()
     {
         PortAnnouncement::withdraw(announcement);
-        announcement = PortAnnouncement::announce(dir.filePath(QStringLiteral("announce")), pty.slavePath());
+        announcement =
+            PortAnnouncement::announce(dir.filePath(QStringLiteral("announce")), pty.slavePath(), identity);
+    }
+
+    // The cable pulled: the device loses power, its port and its announcement go.
+    void unplug()
+    {
+        model.powerOff();
+        PortAnnouncement::withdraw(announcement);
+        announcement.clear();
+        pty.close();
+    }
+
+    // The cable back in: a new terminal, under another name when asked, announced.
+    // Without a new name the kernel usually hands out the old number again.
+    bool replug(bool newName)
+    {
+        const QString before = lastPath;
+        if (!pty.open())
+            return false;
+        // A new terminal is made while the current one still holds the old name.
+        if (newName && pty.slavePath() == before && !pty.reopen())
+            return false;
+        lastPath = pty.slavePath();
+        model.boot();
+        announce();
+        return true;
     }
 
     // Commands typed into the device before the panel is there (their answers go
@@ -102,6 +135,9 @@ public:
     PseudoTerminal pty;
     bool ok = false;
     QString announcement;
+    PortAnnouncement::Identity identity;
+    bool hung = false;    // the device takes no command and so says nothing
+    QString lastPath;     // the terminal's path before the last unplug
     QStringList commands; // every command line the device received, in order
     QStringList said;     // every line the device sent
 };

@@ -30,6 +30,7 @@ private slots:
     void listing_ignoresAFolderThatIsALink();
     void announce_refusesRelativeOrEmptyPaths();
     void defaultFolder_withoutRuntimeVariableIsQuietAndPrivate();
+    void announce_carriesTheIdentityWithThePort();
 
 private:
     static QString makePort(const QTemporaryDir &dir, const QString &name)
@@ -154,6 +155,29 @@ void TestPortAnnouncement::defaultFolder_withoutRuntimeVariableIsQuietAndPrivate
     QVERIFY(!entry.isEmpty());
     QCOMPARE(PortAnnouncement::announcedPorts(folder), QStringList{port});
     PortAnnouncement::withdraw(entry);
+}
+
+void TestPortAnnouncement::announce_carriesTheIdentityWithThePort()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("ruziro-rudi"));
+    const QString plain = makePort(dir, QStringLiteral("plain"));
+    const QString device = makePort(dir, QStringLiteral("device"));
+    const PortAnnouncement::Identity identity{0x1209, 0xbeef, QStringLiteral("RR0123ABCdef")};
+
+    QVERIFY(!PortAnnouncement::announce(folder, plain).isEmpty());
+    QVERIFY(!PortAnnouncement::announce(folder, device, identity).isEmpty());
+    // A serial number that could break the entry's name is refused, not cut.
+    for (const QString &bad : {QStringLiteral("RR-1"), QStringLiteral("a/b"), QString(65, QLatin1Char('x'))})
+        QVERIFY(PortAnnouncement::announce(folder, device, {1, 2, bad}).isEmpty());
+
+    const QList<PortAnnouncement::Announced> listed = PortAnnouncement::announcements(folder);
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed.at(0).port, plain);
+    QVERIFY(!listed.at(0).identity.isValid());
+    QCOMPARE(listed.at(1).port, device);
+    QCOMPARE(listed.at(1).identity, identity);
+    QCOMPARE(PortAnnouncement::announcedPorts(folder), (QStringList{plain, device}));
 }
 
 RUZIRO_TEST_MAIN(TestPortAnnouncement)

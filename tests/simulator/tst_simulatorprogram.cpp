@@ -1,12 +1,76 @@
 #include "common/portannouncement.h"
 #include "common/testmain.h"
+#include "simulator/devicememoryfile.h"
 #include "slaveend.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+
+namespace {
+
+// One simulator program with its own state file, read as a person reads its
+// terminal: the transcript grows as the program prints.
+struct Simulator
+{
+    QProcess process;
+    QString transcript;
+    QString port;
+    PortAnnouncement::Identity identity;
+
+    ~Simulator()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    // Starts it and waits for its announcement (one not among `others`).
+    bool start(const QStringList &arguments, const QStringList &others = {})
+    {
+        process.start(
+            QStringLiteral(RUZIRO_SIMULATOR_PATH),
+            QStringList{QStringLiteral("--fast"), QStringLiteral("--time-scale"), QStringLiteral("0.001")} +
+                arguments);
+        if (!process.waitForStarted())
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                for (const auto &a : PortAnnouncement::announcements(PortAnnouncement::defaultFolder())) {
+                    if (!others.contains(a.port)) {
+                        port = a.port;
+                        identity = a.identity;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5000);
+    }
+
+    bool says(const QString &text)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                transcript += QString::fromUtf8(process.readAllStandardOutput());
+                return transcript.contains(text);
+            },
+            5000);
+    }
+
+    bool quit()
+    {
+        process.write("q\n");
+        return process.waitForFinished(5000) && process.exitCode() == 0;
+    }
+};
+
+} // namespace
 
 // The ruziro-rudi-sim program as a script or a person drives it: keys as lines on
 // stdin, the port found through the announcement folder.
@@ -21,6 +85,13 @@ private slots:
     void program_withdrawsItsPortWhenItEnds();
     void program_refusesBadOptions_data();
     void program_refusesBadOptions();
+    void program_keepsItsCountersAndIdentityAcrossARestart();
+    void program_startsFromFactoryValuesWhenItsStateIsNotWhole_data();
+    void program_startsFromFactoryValuesWhenItsStateIsNotWhole();
+    void program_startsFreshWhenItsStateFileIsInUse();
+    void program_freshWritesNoStateFile();
+    void program_keepsItsIdentityAcrossReplugAndHangsOnH_data();
+    void program_keepsItsIdentityAcrossReplugAndHangsOnH();
 
 private:
     // Starts the simulator; returns its port path from the announcement folder.
@@ -32,9 +103,9 @@ private:
 QString TestSimulatorProgram::start(const QStringList &extraArguments)
 {
     m_process.setProgram(QStringLiteral(RUZIRO_SIMULATOR_PATH));
-    m_process.setArguments(
-        QStringList{QStringLiteral("--fast"), QStringLiteral("--time-scale"), QStringLiteral("0.001")} +
-        extraArguments);
+    m_process.setArguments(QStringList{QStringLiteral("--fresh"), QStringLiteral("--fast"),
+                                       QStringLiteral("--time-scale"), QStringLiteral("0.001")} +
+                           extraArguments);
     m_process.start();
     if (!m_process.waitForStarted())
         return QString();
@@ -159,6 +230,8 @@ void TestSimulatorProgram::program_refusesBadOptions_data()
     QTest::newRow("time scale not a number") << QStringList{"--time-scale", "fast"};
     QTest::newRow("empty code") << QStringList{"--code", ""};
     QTest::newRow("code with spaces around") << QStringList{"--code", " 12 "};
+    QTest::newRow("empty state path") << QStringList{"--state", ""};
+    QTest::newRow("state and fresh") << QStringList{"--fresh", "--state", "x.json"};
 }
 
 void TestSimulatorProgram::program_refusesBadOptions()
@@ -170,6 +243,166 @@ void TestSimulatorProgram::program_refusesBadOptions()
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(!process.readAllStandardError().isEmpty());
     QVERIFY(PortAnnouncement::announcedPorts(PortAnnouncement::defaultFolder()).isEmpty());
+}
+
+void TestSimulatorProgram::program_keepsItsCountersAndIdentityAcrossARestart()
+{
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("device.json"));
+    PortAnnouncement::Identity identity;
+    {
+        Simulator sim;
+        QVERIFY(sim.start({QStringLiteral("--state"), state}));
+        QVERIFY(sim.identity.isValid());
+        identity = sim.identity;
+        SlaveEnd panel;
+        QVERIFY(panel.open(sim.port));
+        QVERIFY(panel.write("SET PAUSE=0\n"));
+        QTRY_VERIFY(panel.hasLine(QStringLiteral("✅ Пауза между циклами: 0 сек")));
+        sim.process.write("p\n");
+        QTRY_VERIFY(panel.hasLine(QStringLiteral("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ")));
+        QVERIFY(panel.write("SAVESTATS\n"));
+        QTRY_VERIFY(panel.hasLine(QStringLiteral("✅ Статистика сохранена")));
+        // A run after the last SAVESTATS is lost with the power, as on the device.
+        sim.process.write("p\n");
+        QTRY_COMPARE(panel.lines().count(QStringLiteral("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ")), 2);
+        QVERIFY(sim.quit());
+    }
+    Simulator again;
+    QVERIFY(again.start({QStringLiteral("--state"), state}));
+    QVERIFY(again.says(QStringLiteral("Состояние прибора: ") + state));
+    QCOMPARE(again.identity, identity);
+    SlaveEnd panel;
+    QVERIFY(panel.open(again.port));
+    QVERIFY(panel.write("GETSTATS\n"));
+    QTRY_VERIFY(panel.hasLine(QStringLiteral("Время работы: 3 сек")));
+    QVERIFY(panel.lines().contains(QStringLiteral("Циклов: 3")));
+    QVERIFY(panel.lines().contains(QStringLiteral("Запусков: 1")));
+    QVERIFY(panel.write("GET\n"));
+    QTRY_VERIFY(panel.hasLine(QStringLiteral("✅ Настройки загружены")));
+    QVERIFY(panel.lines().contains(QStringLiteral("📌 ДОЗАТОР: WORK=500 PAUSE=0 RESET=500 REPEAT=3")));
+}
+
+void TestSimulatorProgram::program_startsFromFactoryValuesWhenItsStateIsNotWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // null: no file
+    QTest::addColumn<QString>("note");
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("нет — заводские значения");
+    QTest::newRow("empty") << QByteArray("") << QStringLiteral("пуст — заводские значения");
+    QTest::newRow("truncated") << QByteArray("{\"format\": 1, \"identity\": {\"vendorId\": 46")
+                               << QStringLiteral("повреждён");
+    QTest::newRow("garbage") << QByteArray("\x7f\x45\x4c\x46 not a state") << QStringLiteral("повреждён");
+}
+
+void TestSimulatorProgram::program_startsFromFactoryValuesWhenItsStateIsNotWhole()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, note);
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("device.json"));
+    if (!bytes.isNull()) {
+        QFile f(state);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    {
+        Simulator sim;
+        QVERIFY(sim.start({QStringLiteral("--state"), state}));
+        QVERIFY(sim.says(note));
+        SlaveEnd panel;
+        QVERIFY(panel.open(sim.port));
+        QVERIFY(panel.write("GETSTATS\n"));
+        QTRY_VERIFY(panel.hasLine(QStringLiteral("Запусков: 0")));
+        QVERIFY(sim.quit());
+        // A damaged file is kept aside before it is replaced.
+        if (note == QStringLiteral("повреждён")) {
+            QFile aside(state + QStringLiteral(".bad"));
+            QVERIFY(aside.open(QIODevice::ReadOnly));
+            QCOMPARE(aside.readAll(), bytes);
+        }
+    }
+    // The new device's state is written at once: its identity stays its own.
+    Simulator again;
+    QVERIFY(again.start({QStringLiteral("--state"), state}));
+    QVERIFY(again.says(QStringLiteral("Состояние прибора: ")));
+}
+
+void TestSimulatorProgram::program_startsFreshWhenItsStateFileIsInUse()
+{
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("device.json"));
+    Simulator first;
+    QVERIFY(first.start({QStringLiteral("--state"), state}));
+    QVERIFY(first.says(QStringLiteral("Порт: ")));
+    Simulator second;
+    QVERIFY(second.start({QStringLiteral("--state"), state}, {first.port}));
+    QVERIFY(second.says(QStringLiteral("занят другим симулятором")));
+    // Another device, which writes nothing into the first one's memory.
+    QVERIFY(!(second.identity == first.identity));
+    SlaveEnd panel;
+    QVERIFY(panel.open(second.port));
+    QVERIFY(panel.write("SET WORK=777\n"));
+    QTRY_VERIFY(panel.hasLine(QStringLiteral("✅ Работа компрессора: 777 мс")));
+    QVERIFY(second.quit());
+    QVERIFY(first.quit());
+    DeviceMemoryFile::Contents kept;
+    QCOMPARE(DeviceMemoryFile::load(state, &kept), DeviceMemoryFile::Outcome::Loaded);
+    QCOMPARE(kept.identity, first.identity);
+    QCOMPARE(kept.memory.settings[DeviceModel::Dispenser].work, 500);
+}
+
+void TestSimulatorProgram::program_freshWritesNoStateFile()
+{
+    Simulator sim;
+    QVERIFY(sim.start({QStringLiteral("--fresh")}));
+    QVERIFY(sim.says(QStringLiteral("--fresh")));
+    SlaveEnd panel;
+    QVERIFY(panel.open(sim.port));
+    QVERIFY(panel.write("SET WORK=777\nSAVESTATS\n"));
+    QTRY_VERIFY(panel.hasLine(QStringLiteral("✅ Статистика сохранена")));
+    QVERIFY(sim.quit());
+    QVERIFY(!QFileInfo::exists(DeviceMemoryFile::defaultPath()));
+}
+
+void TestSimulatorProgram::program_keepsItsIdentityAcrossReplugAndHangsOnH_data()
+{
+    QTest::addColumn<QByteArray>("hang");
+    QTest::newRow("h") << QByteArray("h\n");
+    QTest::newRow("Russian layout") << QByteArray("р\n");
+}
+
+void TestSimulatorProgram::program_keepsItsIdentityAcrossReplugAndHangsOnH()
+{
+    QFETCH(QByteArray, hang);
+    Simulator sim;
+    QVERIFY(sim.start({QStringLiteral("--fresh")}));
+    const PortAnnouncement::Identity identity = sim.identity;
+    QVERIFY(identity.isValid());
+
+    sim.process.write("u\n");
+    QTRY_VERIFY(PortAnnouncement::announcements(PortAnnouncement::defaultFolder()).isEmpty());
+    sim.process.write("u\n");
+    QList<PortAnnouncement::Announced> back;
+    QTRY_VERIFY(!(back = PortAnnouncement::announcements(PortAnnouncement::defaultFolder())).isEmpty());
+    QCOMPARE(back.first().identity, identity);
+
+    SlaveEnd panel;
+    QVERIFY(panel.open(back.first().port));
+    QTRY_VERIFY(panel.received().startsWith("ESP-ROM:"));
+    sim.process.write(hang);
+    QVERIFY(sim.says(QStringLiteral("[прибор не отвечает")));
+    panel.forget();
+    QVERIFY(panel.write("GET\n"));
+    QVERIFY(sim.says(QStringLiteral("<- GET   [не отвечает]")));
+    sim.process.write("b\n");
+    QVERIFY(sim.says(QStringLiteral("[кнопка прибора]")));
+    sim.process.write(hang);
+    QVERIFY(sim.says(QStringLiteral("[прибор снова отвечает]")));
+    QVERIFY(panel.write("GET\n"));
+    QTRY_VERIFY(panel.hasLine(QStringLiteral("✅ Настройки загружены")));
+    // The line keeps its order: whatever the hung device had said would be here first.
+    QCOMPARE(panel.lines().count(QStringLiteral("✅ Настройки загружены")), 1);
+    QVERIFY(!panel.lines().contains(QStringLiteral("🔘 Кнопка нажата!")));
 }
 
 RUZIRO_TEST_MAIN(TestSimulatorProgram)
