@@ -4,6 +4,7 @@
 #include "app/buttonlooks.h"
 #include "app/mainwindowui.h"
 #include "dialogs/statisticsdialog.h"
+#include "journal/dayjournal.h"
 #include "profiles/profilestore.h"
 
 #include <QCheckBox>
@@ -27,6 +28,7 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
         env.prompts = std::make_shared<QtPrompts>();
 
     ui->setupUi(this);
+    startJournal();
     ui->tooltipCheckBox->setChecked(true);
     showNoDeviceLayout();
 
@@ -99,6 +101,9 @@ MainWindow::~MainWindow()
     ui = nullptr;
     delete profileStore;
     profileStore = nullptr;
+    // The journal writes its last lines as it goes.
+    delete journal;
+    journal = nullptr;
 }
 
 void MainWindow::showNoDeviceLayout()
@@ -176,6 +181,33 @@ void MainWindow::appendLog(const QString &text, bool error)
     cursor.endEditBlock();
     if (follow)
         bar->setValue(bar->maximum());
+    if (journal)
+        journal->append(portIsOpen() ? serialPort->portName() : QStringLiteral("-"), line);
+}
+
+void MainWindow::startJournal()
+{
+    if (env.journalFolder.isEmpty())
+        return;
+    journal = new DayJournal({env.journalFolder, env.journalClock, DayJournal::retentionDaysSetting(),
+                              DayJournal::DefaultMaxKeptLines, 1000},
+                             this);
+    connect(journal, &DayJournal::writeFailed, this, [this](const QString &reason) {
+        appendLog(QStringLiteral("Журнал не записывается (") + reason +
+                      QStringLiteral("); строки ждут в памяти, запись повторяется"),
+                  true);
+    });
+    connect(journal, &DayJournal::writeResumed, this, [this](qint64 lost) {
+        appendLog(lost > 0 ? QStringLiteral("✅ Журнал снова записывается; потеряно строк: %1").arg(lost)
+                           : QStringLiteral("✅ Журнал снова записывается"));
+    });
+    connect(journal, &DayJournal::expiredFilesRemoved, this, [this](int count, int days) {
+        appendLog(
+            QStringLiteral(
+                "🧹 Удалено старых файлов журнала: %1 (старше %2 дн.)")
+                .arg(count)
+                .arg(days));
+    });
 }
 
 void MainWindow::onCompactLogToggled(bool checked)

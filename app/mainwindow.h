@@ -13,6 +13,7 @@
 #include <QString>
 #include <memory>
 
+class DayJournal;
 class MainWindowUi;
 class ProfileStore;
 class StatisticsDialog;
@@ -89,6 +90,7 @@ private:
     void showReadyLayout();
     void setBackgroundPicture();
     void appendLog(const QString &text, bool error = false);
+    void startJournal();
 
     // Link (mainwindow_link.cpp)
     // `shownText` replaces the command in the "sent" line (access codes are masked).
@@ -147,6 +149,7 @@ private:
     bool compactLog = false;
     bool logInBatch = false; // lines of one read: the view follows the end once, after the read
     bool tooltipsEnabled = true;
+    DayJournal *journal = nullptr; // every shown log line, with its time and port, in a file per day
 
     // Mirror of the device's settings
     int dispenserWork = 1000; // ms

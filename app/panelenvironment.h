@@ -3,6 +3,7 @@
 #include "dialogs/dialogservices.h"
 #include "dialogs/prompts.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,6 +19,8 @@ struct PanelEnvironment
     std::function<QStringList()> platformPorts; // port names the platform lists
     QString profileFilePath;                    // the profile file
     QString announceFolder;                     // where device simulators announce their ports
+    QString journalFolder;                      // the day journal's files; empty: no journal
+    std::function<QDateTime()> journalClock;    // the journal's clock; empty: the system clock
 
     static PanelEnvironment defaults();
 
