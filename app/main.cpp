@@ -1,6 +1,9 @@
 #include "app/mainwindow.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace {
 
@@ -21,6 +24,11 @@ int main(int argc, char *argv[])
 {
     defaultHandler = qInstallMessageHandler(messageHandler);
     QApplication app(argc, argv);
+    // Qt's own texts (the log's context menu, the file dialog, OK/Cancel) in Russian.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     MainWindow window;
     window.show();
     return app.exec();

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "app/buttonlooks.h"
+#include "app/logmenu.h"
 #include "app/mainwindowui.h"
 #include "dialogs/statisticsdialog.h"
 #include "journal/dayjournal.h"
@@ -57,6 +58,9 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     // Nothing edits the log, so an undo history would only keep a second copy of
     // every line.
     ui->logTextEdit->document()->setUndoRedoEnabled(false);
+    logMenu = new LogMenu(
+        ui->logTextEdit, env.prompts, [this](const QString &text, bool error) { appendLog(text, error); },
+        this);
 
     appendLog(QStringLiteral("Приложение запущено. Нажмите 'Обновить' для поиска COM-портов"));
     on_refreshPortsButton_clicked();

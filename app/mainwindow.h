@@ -14,6 +14,7 @@
 #include <memory>
 
 class DayJournal;
+class LogMenu;
 class MainWindowUi;
 class ProfileStore;
 class StatisticsDialog;
@@ -150,6 +151,7 @@ private:
     bool logInBatch = false; // lines of one read: the view follows the end once, after the read
     bool tooltipsEnabled = true;
     DayJournal *journal = nullptr; // every shown log line, with its time and port, in a file per day
+    LogMenu *logMenu = nullptr;    // the log's context menu: save and copy the whole log
 
     // Mirror of the device's settings
     int dispenserWork = 1000; // ms
