@@ -18,8 +18,9 @@
 namespace {
 
 // A slice of reading stops after this long, so the window repaints and answers
-// input between slices.
-constexpr qint64 SliceNs = 15 * 1000 * 1000;
+// input between slices. Kept short: on a busy machine a slice's wall time is
+// several times its CPU time.
+constexpr qint64 SliceNs = 5 * 1000 * 1000;
 
 } // namespace
 
@@ -86,7 +87,10 @@ void LogMenu::start(Job job)
 {
     m_job = job;
     m_cleared = false;
-    m_text.clear();
+    m_text = QString();
+    // The whole text at once: growing a string of tens of megabytes step by step
+    // would copy it again and again.
+    m_text.reserve(m_log->document()->characterCount());
     m_lineCount = m_log->document()->blockCount();
     m_next = 0;
     QTimer::singleShot(0, this, &LogMenu::readSlice);
@@ -100,7 +104,7 @@ void LogMenu::readSlice()
         m_tell(m_job == Job::Save ? QStringLiteral("Лог очищен во время сохранения — файл не записан")
                                   : QStringLiteral("Лог очищен во время копирования — ничего не скопировано"),
                true);
-        m_text.clear();
+        m_text = QString();
         m_job = Job::None;
         emit finished();
         return;
@@ -115,7 +119,7 @@ void LogMenu::readSlice()
             m_text += QLatin1Char('\n');
         block = block.next();
         ++m_next;
-        if ((m_next & 1023) == 0 && slice.nsecsElapsed() > SliceNs) {
+        if ((m_next & 255) == 0 && slice.nsecsElapsed() > SliceNs) {
             QTimer::singleShot(0, this, &LogMenu::readSlice);
             return;
         }
@@ -127,7 +131,7 @@ void LogMenu::done()
 {
     if (m_job == Job::Copy) {
         QGuiApplication::clipboard()->setText(m_text);
-        m_text.clear();
+        m_text = QString();
         m_job = Job::None;
         m_tell(QStringLiteral("📋 Лог скопирован, строк: %1").arg(m_lineCount), false);
         emit finished();
