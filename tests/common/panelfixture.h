@@ -104,7 +104,7 @@ public:
         };
         env.profileFilePath = profileFile();
         env.announceFolder = dir.filePath(QStringLiteral("announce"));
-        env.journalFolder = journalFolder();
+        env.journalFolder = journalOn ? journalFolder() : QString();
         env.journalClock = journalClock;
         return env;
     }
@@ -118,4 +118,5 @@ public:
     std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
     QStringList platformPorts;
     std::function<QDateTime()> journalClock; // the system clock when empty
+    bool journalOn = true;
 };
