@@ -339,6 +339,13 @@ int main(int argc, char *argv[])
     none.clearSelection();
     edit->setTextCursor(none);
 
+    // What the machine alone does to the 1 ms timer: the window idle as long as a save.
+    QList<double> idleStall;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer idle;
+        idleStall
+            << measureStall([&idle] { idle.start(); }, [&idle] { return idle.elapsed() >= 3000; }).longestMs;
+    }
     QList<double> saveStall, saveTotal, copyStall, copyTotal;
     for (int run = 0; run < 3; ++run) {
         progress(QStringLiteral("log menu (%1): save and copy, run %2").arg(platform).arg(run + 1));
@@ -366,6 +373,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Qt select-all + copy: ") + ms(qtCopy.longestMs),
         ratio(median(copyStall), qtCopy.longestMs),
         verdict(*std::max_element(copyStall.cbegin(), copyStall.cend()) <= 200, QStringLiteral("≤ 200 ms")));
+    table.add(QStringLiteral("the window idle for 3 s: longest stall"), ms(median(idleStall)),
+              QStringLiteral("1 ms timer tick"), QString(), QStringLiteral("report only"));
     table.note(QStringLiteral("stall: longest gap between ticks of a 1 ms timer from the choice until the "
                               "result is told in the log; median of 3 runs (the goal holds for the worst). "
                               "Saved file: %1 bytes.")
