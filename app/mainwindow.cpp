@@ -3,9 +3,11 @@
 
 #include "app/buttonlooks.h"
 #include "app/elidedcombotext.h"
+#include "app/logmenu.h"
 #include "app/mainwindowui.h"
 #include "dialogs/buttondimming.h"
 #include "dialogs/statisticsdialog.h"
+#include "journal/dayjournal.h"
 #include "profiles/profilestore.h"
 
 #include <QCheckBox>
@@ -32,6 +34,7 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     // Buttons with a look of their own (here and in the dialogs) dim while disabled.
     ButtonDimming::install();
     indicationText = new ElidedComboText(ui->indicationComboBox);
+    startJournal();
     ui->tooltipCheckBox->setChecked(true);
     showNoDeviceLayout();
 
@@ -60,6 +63,9 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     // Nothing edits the log, so an undo history would only keep a second copy of
     // every line.
     ui->logTextEdit->document()->setUndoRedoEnabled(false);
+    logMenu = new LogMenu(
+        ui->logTextEdit, env.prompts, [this](const QString &text, bool error) { appendLog(text, error); },
+        this);
 
     setUpLinkWatch();
     appendLog(QStringLiteral("Приложение запущено. Нажмите 'Обновить' для поиска COM-портов"));
@@ -105,6 +111,9 @@ MainWindow::~MainWindow()
     ui = nullptr;
     delete profileStore;
     profileStore = nullptr;
+    // The journal writes its last lines as it goes.
+    delete journal;
+    journal = nullptr;
 }
 
 void MainWindow::showNoDeviceLayout()
@@ -188,6 +197,33 @@ void MainWindow::appendLog(const QString &text, bool error)
     cursor.endEditBlock();
     if (follow)
         bar->setValue(bar->maximum());
+    if (journal)
+        journal->append(portIsOpen() ? serialPort->portName() : QStringLiteral("-"), line);
+}
+
+void MainWindow::startJournal()
+{
+    if (env.journalFolder.isEmpty())
+        return;
+    journal = new DayJournal({env.journalFolder, env.journalClock, DayJournal::retentionDaysSetting(),
+                              DayJournal::DefaultMaxKeptLines, 1000},
+                             this);
+    connect(journal, &DayJournal::writeFailed, this, [this](const QString &reason) {
+        appendLog(QStringLiteral("Журнал не записывается (") + reason +
+                      QStringLiteral("); строки ждут в памяти, запись повторяется"),
+                  true);
+    });
+    connect(journal, &DayJournal::writeResumed, this, [this](qint64 lost) {
+        appendLog(lost > 0 ? QStringLiteral("✅ Журнал снова записывается; потеряно строк: %1").arg(lost)
+                           : QStringLiteral("✅ Журнал снова записывается"));
+    });
+    connect(journal, &DayJournal::expiredFilesRemoved, this, [this](int count, int days) {
+        appendLog(
+            QStringLiteral(
+                "🧹 Удалено старых файлов журнала: %1 (старше %2 дн.)")
+                .arg(count)
+                .arg(days));
+    });
 }
 
 void MainWindow::onCompactLogToggled(bool checked)

@@ -15,6 +15,8 @@
 
 class ElidedComboText;
 class LinkWatcher;
+class DayJournal;
+class LogMenu;
 class MainWindowUi;
 class NoAnswerWatch;
 class ProfileStore;
@@ -100,6 +102,7 @@ private:
     void showReadyLayout();
     void setBackgroundPicture();
     void appendLog(const QString &text, bool error = false);
+    void startJournal();
 
     // Link (mainwindow_link.cpp)
     // `shownText` replaces the command in the "sent" line (access codes are masked).
@@ -181,6 +184,8 @@ private:
     bool compactLog = false;
     bool logInBatch = false; // lines of one read: the view follows the end once, after the read
     bool tooltipsEnabled = true;
+    DayJournal *journal = nullptr; // every shown log line, with its time and port, in a file per day
+    LogMenu *logMenu = nullptr;    // the log's context menu: save and copy the whole log
 
     // Mirror of the device's settings
     int dispenserWork = 1000; // ms

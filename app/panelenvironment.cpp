@@ -1,6 +1,7 @@
 #include "app/panelenvironment.h"
 
 #include "common/portannouncement.h"
+#include "journal/dayjournal.h"
 #include "profiles/profileimages.h"
 #include "profiles/profilestore.h"
 
@@ -12,5 +13,6 @@ PanelEnvironment PanelEnvironment::defaults()
     env.profileFilePath = ProfileStore::defaultFilePath();
     env.picturesFolder = QString::fromLatin1(ProfileImages::DefaultPicturesFolder);
     env.announceFolder = PortAnnouncement::defaultFolder();
+    env.journalFolder = DayJournal::defaultFolder();
     return env;
 }

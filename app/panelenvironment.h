@@ -4,6 +4,7 @@
 #include "dialogs/prompts.h"
 #include "link/portidentity.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -19,6 +20,8 @@ struct PanelEnvironment
     std::function<QList<PortIdentity>()> platformPorts; // the ports the platform lists
     QString profileFilePath;                            // the profile file
     QString announceFolder;                             // where device simulators announce their ports
+    QString journalFolder;                              // the day journal's files; empty: no journal
+    std::function<QDateTime()> journalClock;            // the journal's clock; empty: the system clock
 
     static PanelEnvironment defaults();
 

@@ -6,7 +6,7 @@
 #   scripts/screenshots.sh [output folder] [build folder]
 #       (defaults: docs/screenshots and build-screenshots)
 # The panel works on a temporary profile file with three profiles; the simulator's
-# port announcement and the panel's statistics record go to temporary per-user
+# port announcement, the panel's statistics record and day journal go to temporary per-user
 # folders, so nothing of the user's own is read or changed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -32,9 +32,9 @@ stop() {
 }
 trap stop EXIT
 
-export XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="$scratch/config"
+export XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-mkdir "$XDG_CONFIG_HOME"
+mkdir "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 
 if [ -z "${DISPLAY:-}" ]; then
     display=99

@@ -108,14 +108,19 @@ public:
         };
         env.profileFilePath = profileFile();
         env.announceFolder = dir.filePath(QStringLiteral("announce"));
+        env.journalFolder = journalOn ? journalFolder() : QString();
+        env.journalClock = journalClock;
         return env;
     }
 
     std::unique_ptr<MainWindow> makeWindow() const { return std::make_unique<MainWindow>(environment()); }
 
     QString profileFile() const { return dir.filePath(QStringLiteral("profiles/profiles.json")); }
+    QString journalFolder() const { return dir.filePath(QStringLiteral("journal")); }
 
     QTemporaryDir dir;
     std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
-    QStringList platformPorts; // listed as ports without USB identity
+    QStringList platformPorts;               // listed as ports without USB identity
+    std::function<QDateTime()> journalClock; // the system clock when empty
+    bool journalOn = true;
 };
