@@ -3,6 +3,7 @@
 #include "common/portannouncement.h"
 #include "profiles/profileimages.h"
 #include "profiles/profilestore.h"
+#include "runs/runcsv.h"
 
 #include <QSerialPortInfo>
 
@@ -20,5 +21,6 @@ PanelEnvironment PanelEnvironment::defaults()
     env.profileFilePath = ProfileStore::defaultFilePath();
     env.picturesFolder = QString::fromLatin1(ProfileImages::DefaultPicturesFolder);
     env.announceFolder = PortAnnouncement::defaultFolder();
+    env.runsFilePath = RunCsv::defaultFilePath();
     return env;
 }

@@ -18,6 +18,7 @@ struct PanelEnvironment
     std::function<QStringList()> platformPorts; // port names the platform lists
     QString profileFilePath;                    // the profile file
     QString announceFolder;                     // where device simulators announce their ports
+    QString runsFilePath;                       // the run journal
 
     static PanelEnvironment defaults();
 

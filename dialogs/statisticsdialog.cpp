@@ -1,6 +1,8 @@
 #include "dialogs/statisticsdialog.h"
 
+#include "dialogs/runjournalwindow.h"
 #include "dialogs/statisticsformat.h"
+#include "runs/runcsv.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -70,6 +72,8 @@ StatisticsDialog::StatisticsDialog(QWidget *parent, DialogServices services)
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
 
+    journalButton = new QPushButton(QStringLiteral("📒 Журнал работ"), this);
+    journalButton->setObjectName(QStringLiteral("journalButton"));
     resetButton = new QPushButton(QStringLiteral("🔄 Сбросить статистику"), this);
     resetButton->setObjectName(QStringLiteral("resetButton"));
     resetButton->setStyleSheet(QLatin1String(ResetButtonStyle));
@@ -78,12 +82,14 @@ StatisticsDialog::StatisticsDialog(QWidget *parent, DialogServices services)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(journalButton);
     buttons->addWidget(resetButton);
     buttons->addWidget(closeButton);
     buttons->addStretch();
     layout->addLayout(buttons);
 
     connect(resetButton, &QPushButton::clicked, this, &StatisticsDialog::onResetClicked);
+    connect(journalButton, &QPushButton::clicked, this, &StatisticsDialog::onJournalClicked);
     // The main window keeps this dialog; closing only hides it.
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -125,4 +131,13 @@ void StatisticsDialog::onResetClicked()
     cyclesLabel->setText(QStringLiteral("0"));
     workTimeLabel->setText(QStringLiteral("0 сек"));
     sessionTimeLabel->setText(QStringLiteral("0 мин"));
+}
+
+void StatisticsDialog::onJournalClicked()
+{
+    if (!journalWindow) {
+        const QString path = runsFilePath.isEmpty() ? RunCsv::defaultFilePath() : runsFilePath;
+        journalWindow = new RunJournalWindow(path, m_services, this);
+    }
+    journalWindow->open();
 }

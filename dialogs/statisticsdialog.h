@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class RunJournalWindow;
 
 // Shows the usage counters and dates the main window holds, and passes on the
 // operator's request to reset them. It keeps no statistics of its own: the values
@@ -24,12 +25,18 @@ public:
                           const QDateTime &sessionStart, const QDateTime &firstStart,
                           const QDateTime &periodStart);
 
+    // The run journal the journal button opens (the per-user one unless set).
+    void setRunJournalFile(const QString &path) { runsFilePath = path; }
+    // The run journal's window once it was opened; null before.
+    RunJournalWindow *runJournalWindow() const { return journalWindow; }
+
 signals:
     // The access code as typed, never empty; the device decides whether it is right.
     void resetRequested(const QString &code);
 
 public slots:
     void onResetClicked();
+    void onJournalClicked();
 
 private:
     QLabel *valueLabel(const char *objectName, const QString &text, const QString &style);
@@ -43,6 +50,9 @@ private:
     QLabel *firstStartLabel = nullptr;
     QLabel *periodStartLabel = nullptr;
     QLabel *sessionTimeLabel = nullptr;
+    QString runsFilePath;
+    QPushButton *journalButton = nullptr;
+    RunJournalWindow *journalWindow = nullptr; // created on first use, then kept
     QPushButton *resetButton = nullptr;
     QPushButton *closeButton = nullptr;
 };

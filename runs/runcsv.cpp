@@ -110,12 +110,37 @@ std::optional<int> readSetting(const QByteArray &field)
     return int(*value);
 }
 
+int digits(const char *p, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        value = value * 10 + (p[i] - '0');
+    }
+    return value;
+}
+
 QDateTime readDateTime(const QByteArray &field)
 {
     // Only the form the panel writes: a date-time that names its offset, so that
     // the row keeps the day it was written on wherever it is read.
     if (field.size() < 20 || field.at(10) != 'T')
         return {};
+    // The panel's own form, read by hand: the general parser would cost most of
+    // the time of reading a long journal.
+    const char *p = field.constData();
+    if (field.size() == 25 && p[4] == '-' && p[7] == '-' && p[13] == ':' && p[16] == ':' &&
+        (p[19] == '+' || p[19] == '-') && p[22] == ':') {
+        const QDate date(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
+        const QTime time(digits(p + 11, 2), digits(p + 14, 2), digits(p + 17, 2));
+        const int hours = digits(p + 20, 2);
+        const int minutes = digits(p + 23, 2);
+        if (!date.isValid() || !time.isValid() || hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
+            return {};
+        const int offset = (hours * 3600 + minutes * 60) * (p[19] == '-' ? -1 : 1);
+        return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+    }
     const QDateTime value = QDateTime::fromString(QString::fromLatin1(field), Qt::ISODate);
     if (!value.isValid() || value.timeSpec() == Qt::LocalTime)
         return {};

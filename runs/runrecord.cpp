@@ -1,5 +1,6 @@
 #include "runs/runrecord.h"
 
+#include <QStringList>
 #include <array>
 
 namespace {
@@ -9,14 +10,18 @@ const std::array<const char *, RunEndCount> EndTexts{"завершён",       "
                                                      "связь потеряна", "отключён",      "панель закрыта"};
 const std::array<const char *, 2> ModeTexts{"ДОЗАТОР", "ВАКУУМАТОР"};
 
+// Read for every row of the journal: the texts are made once.
 template <typename Enum, std::size_t N>
 std::optional<Enum> fromText(const std::array<const char *, N> &texts, const QString &text)
 {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (text == QString::fromUtf8(texts[i]))
-            return Enum(i);
-    }
-    return std::nullopt;
+    static const QStringList known = [&texts] {
+        QStringList list;
+        for (const char *t : texts)
+            list << QString::fromUtf8(t);
+        return list;
+    }();
+    const qsizetype index = known.indexOf(text);
+    return index < 0 ? std::nullopt : std::optional<Enum>(Enum(index));
 }
 
 } // namespace
