@@ -17,6 +17,13 @@ class MainWindowUi;
 class ProfileStore;
 class StatisticsDialog;
 
+// Why the panel closes its port; every close goes through MainWindow::closeLink.
+enum class LinkClose
+{
+    ByOperator, // «Отключиться»
+    ByFault,    // the line to the device is gone
+};
+
 // The panel's one window. It owns all run-time state: the widget tree, the serial
 // port, the receive buffer, the mirror of the device's settings, the loaded profile
 // with its dose plan, the statistics and the profile store. Its code is split by
@@ -95,6 +102,10 @@ private:
     void sendCommand(const QString &text, bool silent = false, const QString &shownText = QString());
     bool portIsOpen() const;
     void lockSending();
+    // The one way the port is closed: a stop still waiting for the send lock goes
+    // out first, nothing queued for a run goes out afterwards, and the panel shows
+    // no run it can no longer follow.
+    void closeLink(LinkClose reason);
     void closePortAfterFailure();
 
     // Reports (mainwindow_reports.cpp)
@@ -188,6 +199,9 @@ private:
     int runBoostWork = 0;
     bool startStopBusy = false;
     bool captionHold = false;
+    quint64 clickLockGeneration = 0; // a closed link ends the click lock; its old timer then lapses
+    bool boostChainOpen = false;     // the boost chain's START has not gone out yet
+    bool closingLink = false;
 
     QDateTime sessionStartDateTime;
     QDateTime firstStartDateTime;

@@ -62,7 +62,10 @@ void MainWindow::on_startStopButton_clicked()
         stopRun();
     else
         startRun();
-    QTimer::singleShot(ClickLockMs, this, [this] {
+    const quint64 lock = ++clickLockGeneration;
+    QTimer::singleShot(ClickLockMs, this, [this, lock] {
+        if (lock != clickLockGeneration)
+            return;
         startStopBusy = false;
         captionHold = false;
     });
@@ -96,7 +99,7 @@ void MainWindow::startRun()
     }
     if (currentProfileIndex < 0) {
         // Endless repeat reported by the device and no profile: just start.
-        sendCommand(QStringLiteral("START"));
+        sendChainCommand(QStringLiteral("START"), false);
         setRunningLook(true);
         return;
     }
@@ -121,8 +124,10 @@ void MainWindow::runStartChain(bool boost, bool startSilent, bool showStopLook)
     else
         runNormalWork = work;
     sendChainCommand(QStringLiteral("SET WORK=") + QString::number(work), true);
-    if (boost)
+    if (boost) {
         boostPending = false;
+        boostChainOpen = true;
+    }
 
     QTimer::singleShot(ChainStepMs, this, [this, generation, boost, startSilent, showStopLook] {
         if (generation != chainGeneration)
@@ -133,6 +138,7 @@ void MainWindow::runStartChain(bool boost, bool startSilent, bool showStopLook)
             if (generation != chainGeneration)
                 return;
             sendChainCommand(QStringLiteral("START"), startSilent);
+            boostChainOpen = false;
             if (showStopLook)
                 setRunningLook(true);
         });
@@ -152,6 +158,7 @@ void MainWindow::cancelChains()
 {
     ++chainGeneration;
     deferredCommands.clear();
+    boostChainOpen = false;
 }
 
 void MainWindow::handleRunEnd(const QString &line)

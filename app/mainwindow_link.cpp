@@ -102,14 +102,7 @@ void MainWindow::on_connectPortButton_clicked()
 
 void MainWindow::on_disconnectPortButton_clicked()
 {
-    if (portIsOpen())
-        serialPort->close();
-    ui->connectPortButton->setEnabled(true);
-    ui->disconnectPortButton->setEnabled(false);
-    receiveBuffer.clear();
-    ui->logTextEdit->clear();
-    appendLog(QStringLiteral("🔌 Соединение разорвано. Подключитесь заново."));
-    showNoDeviceLayout();
+    closeLink(LinkClose::ByOperator);
 }
 
 void MainWindow::onPortErrorOccurred(QSerialPort::SerialPortError error)
@@ -132,15 +125,64 @@ void MainWindow::onPortErrorOccurred(QSerialPort::SerialPortError error)
 // "Отключиться" and "Подключиться" bring the panel back.
 void MainWindow::closePortAfterFailure()
 {
-    serialPort->close();
+    closeLink(LinkClose::ByFault);
+}
+
+void MainWindow::closeLink(LinkClose reason)
+{
+    // Writing the waiting stop can make a dead port report its failure at once.
+    if (closingLink)
+        return;
+    closingLink = true;
+
+    // A stop the operator pressed must reach the device even when it met the send
+    // lock: the device would otherwise go on dosing with nobody watching.
+    QList<QPair<QString, bool>> waiting;
+    waiting.swap(deferredCommands);
+    bool boostStartWaiting = false;
+    for (const auto &[text, silent] : waiting) {
+        if (text == QLatin1String("START") && boostPhase)
+            boostStartWaiting = true;
+        if (text != QLatin1String("STOP") || !portIsOpen())
+            continue;
+        lastWrite.start();
+        serialPort->write(text.toUtf8() + '\n');
+        serialPort->flush();
+        if (!silent)
+            appendLog(QStringLiteral("✅ Отправлено: ") + text);
+    }
+    if (portIsOpen())
+        serialPort->close();
     receiveBuffer.clear();
-    // A run in progress went with the line: nothing queued for it may go out on a
-    // later connection, and the caption no longer shows a run the panel follows.
+
+    // The run went with the line. Nothing queued for it may go out on a later
+    // connection, and the button offers a start: the panel no longer follows the
+    // device. The run keeps its place in the start count; nothing else is counted.
+    const bool boostCancelled = boostPending || boostChainOpen || boostStartWaiting;
     cancelChains();
     boostPending = false;
     boostPhase = false;
+    startStopBusy = false;
+    captionHold = false;
+    ++clickLockGeneration;
     setRunningLook(false);
-    appendLog(QStringLiteral("Связь с прибором потеряна"), true);
+
+    switch (reason) {
+    case LinkClose::ByOperator:
+        ui->connectPortButton->setEnabled(true);
+        ui->disconnectPortButton->setEnabled(false);
+        ui->logTextEdit->clear();
+        appendLog(QStringLiteral("🔌 Соединение разорвано. Подключитесь заново."));
+        showNoDeviceLayout();
+        break;
+    case LinkClose::ByFault:
+        appendLog(QStringLiteral("Связь с прибором потеряна"), true);
+        break;
+    }
+    if (boostCancelled)
+        appendLog(QStringLiteral("⚠️ Усиленная фаза отменена: связь с прибором "
+                                 "прервана"));
+    closingLink = false;
 }
 
 void MainWindow::lockSending()

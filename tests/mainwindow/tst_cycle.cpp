@@ -4,9 +4,35 @@
 #include "common/devicefixture.h"
 #include "common/testmain.h"
 
+#include "profiles/profilestore.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+
+namespace {
+
+// Loads a profile the way the selector does: stored first, then applied.
+void loadStored(MainWindow &window, const Profile &profile)
+{
+    MainWindowProbe(window).store()->addProfile(profile);
+    window.applyProfile(profile);
+}
+
+Profile recipe(int work, int repeat, int boostCount = 0)
+{
+    Profile p;
+    p.name = "0805";
+    p.type = "Резистор";
+    p.group = "Паста";
+    p.steps = {{work, repeat}};
+    p.boostEnabled = boostCount > 0;
+    p.boostCount = boostCount;
+    p.boostMultiplier = 1.5;
+    return p;
+}
+
+} // namespace
 
 class CycleTest : public QObject
 {
@@ -30,6 +56,9 @@ private slots:
     void modeSwitchWithoutPort();
     void autonomousToggle();
     void autonomousWithoutPort();
+    void disconnectEndsTheRun_data();
+    void disconnectEndsTheRun();
+    void lostLineEndsTheRun();
 };
 
 void CycleTest::startWithoutPortDoesNothing()
@@ -346,6 +375,116 @@ void CycleTest::autonomousWithoutPort()
     QMetaObject::invokeMethod(window.get(), "on_autonomousButton_clicked");
     QCOMPARE(probe.log().mid(start),
              (QStringList{"❌ Нет соединения с прибором", "❌ Нет соединения с прибором"}));
+}
+
+void CycleTest::disconnectEndsTheRun_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("wire"); // all that went out once the port is closed
+    QTest::addColumn<bool>("boostCancelled");
+
+    QTest::newRow("start chain") << "chain" << QStringList{"SET WORK=700"} << false;
+    QTest::newRow("boost still to run")
+        << "boost pending" << QStringList{"SET WORK=800", "SET REPEAT=7", "START"} << true;
+    QTest::newRow("boost chain") << "boost chain"
+                                 << QStringList{"SET WORK=800", "SET REPEAT=7", "START", "SET WORK=1200"}
+                                 << true;
+    QTest::newRow("stop waiting for the send lock") << "stop" << QStringList{"GET", "STOP"} << false;
+    QTest::newRow("endless start in the click lock") << "endless" << QStringList{"START"} << false;
+}
+
+// Whatever the run was doing, the closed link leaves no run on the button, nothing
+// queued for later, and a start that works at once on the next connection.
+void CycleTest::disconnectEndsTheRun()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, wire);
+    QFETCH(bool, boostCancelled);
+
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    QPushButton *button = probe.ui().startStopButton;
+
+    if (state == "chain") {
+        loadStored(*window, recipe(700, 3));
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 1, 5000);
+    } else if (state == "boost pending" || state == "boost chain") {
+        loadStored(*window, recipe(800, 10, 3));
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
+        if (state == "boost chain") {
+            probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
+            QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 4, 5000);
+        }
+    } else if (state == "stop") {
+        probe.interpretLine("⚙ РАБОТА 1/5");
+        probe.sendCommand("GET", true);
+        button->click(); // meets the send lock of GET
+    } else {
+        probe.interpretLine("📌 ДОЗАТОР: WORK=500 REPEAT=0");
+        probe.interpretLine("📌 РЕЖИМ: ДОЗАТОР");
+        button->click();
+    }
+    QCOMPARE(button->text(), state == "chain" || state == "stop" ? QStringLiteral("▶ СТАРТ")
+                                                                 : QStringLiteral("⏹ СТОП"));
+    const qint64 stops = probe.stopCount();
+    probe.ui().disconnectPortButton->click();
+
+    // The waiting stop went out before the port closed; nothing follows it.
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines, wire, 5000);
+    QTest::qWait(800); // longer than what was left of any chain
+    QCOMPARE(fx.lines, wire);
+    QCOMPARE(button->text(), QStringLiteral("▶ СТАРТ"));
+    QVERIFY(!probe.startStopBusy());
+    QVERIFY(!probe.captionHold());
+    QVERIFY(!probe.boostPending());
+    QVERIFY(!probe.boostPhase());
+    QCOMPARE(probe.startCount(), state == "stop" ? 0 : 1);
+    QCOMPARE(probe.stopCount(), stops);
+    QCOMPARE(probe.totalCycles(), 0);
+    const QStringList expectedLog =
+        boostCancelled
+            ? QStringList{"🔌 Соединение разорвано. Подключитесь заново.", "⚠️ Усиленная фаза отменена: "
+                                                                          "связь с прибором прервана"}
+            : QStringList{"🔌 Соединение разорвано. Подключитесь заново."};
+    QCOMPARE(probe.log(), expectedLog);
+
+    // Reconnected: the first press starts a run.
+    fx.clearWire();
+    probe.ui().connectPortButton->click();
+    QVERIFY(probe.port()->isOpen());
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.lines.contains("START"), 5000);
+    QCOMPARE(fx.lines.filter("STOP"), QStringList());
+    QCOMPARE(button->text(), QStringLiteral("⏹ СТОП"));
+    QCOMPARE(probe.startCount(), state == "stop" ? 1 : 2);
+}
+
+void CycleTest::lostLineEndsTheRun()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.waitForPeer());
+    QVERIFY(fx.settle());
+    loadStored(*window, recipe(800, 10, 3));
+    probe.ui().startStopButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
+    const int start = probe.log().size();
+
+    fx.pty.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.port()->isOpen(), 5000);
+    QCOMPARE(probe.log().mid(start),
+             (QStringList{"❌ Связь с прибором потеряна", "⚠️ Усиленная фаза отменена: связь с прибором "
+                                                         "прервана"}));
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
+    QVERIFY(!probe.startStopBusy());
+    QVERIFY(!probe.boostPending());
+    QCOMPARE(probe.startCount(), 1);
+    QCOMPARE(probe.totalCycles(), 0);
 }
 
 RUZIRO_TEST_MAIN(CycleTest)
