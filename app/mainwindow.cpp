@@ -5,6 +5,8 @@
 #include "app/mainwindowui.h"
 #include "dialogs/statisticsdialog.h"
 #include "profiles/profilestore.h"
+#include "runs/runbook.h"
+#include "runs/runcsv.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -35,6 +37,8 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     ui->modeToggleButton->raise();
     ui->startStopButton->raise();
 
+    runBook =
+        std::make_unique<RunBook>(env.runsFilePath.isEmpty() ? RunCsv::defaultFilePath() : env.runsFilePath);
     sessionStartDateTime = QDateTime::currentDateTime();
     loadStatistics();
 
@@ -76,6 +80,7 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    runEnded(RunEnd::PanelClosed);
     if (portIsOpen()) {
         // The device keeps its counters in RAM until told to store them, so this
         // command must not be lost to the send lock of a command just before it:

@@ -104,12 +104,14 @@ public:
         };
         env.profileFilePath = profileFile();
         env.announceFolder = dir.filePath(QStringLiteral("announce"));
+        env.runsFilePath = runsFile();
         return env;
     }
 
     std::unique_ptr<MainWindow> makeWindow() const { return std::make_unique<MainWindow>(environment()); }
 
     QString profileFile() const { return dir.filePath(QStringLiteral("profiles/profiles.json")); }
+    QString runsFile() const { return dir.filePath(QStringLiteral("journal/runs.csv")); }
 
     QTemporaryDir dir;
     std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
