@@ -121,7 +121,8 @@ private:
     // Cycles (mainwindow_cycle.cpp)
     void startRun();
     void stopRun();
-    void runStartChain(bool boost, bool startSilent, bool showStopLook);
+    void startLoadedPlan();
+    void runStartChain(int work, int repeat, bool boost, bool startSilent, bool showStopLook);
     void sendChainCommand(const QString &text, bool silent);
     void cancelChains();
     void handleRunEnd(const QString &line);
@@ -131,7 +132,6 @@ private:
     void applyModeView(int newMode);
     void syncSettingsWidgets();
     bool isRunning() const;
-    int workForStart() const;
 
     // Profiles (mainwindow_profiles.cpp)
     void openSelector(const QString &group, bool *openFlag);
@@ -185,13 +185,13 @@ private:
 
     // Dose plan
     bool profileApplying = false;
+    bool settingsReportApplying = false; // a report's mode line is filling the widgets
     bool profileBoost = false;
     bool boostPending = false;
     int normalRepeat = 0;
     int boostRepeat = 0;
-    int normalWork = 0;      // ms; 0 until SET WORK or a profile sets it
-    int normalWorkMode = -1; // the mode normalWork was set in (its unit differs per mode)
-    int boostWork = 0;       // ms
+    int normalWork = 0; // ms
+    int boostWork = 0;  // ms
     bool boostPhase = false;
 
     // Statistics, held in 64 bits so a long-lived device never wraps
@@ -205,6 +205,8 @@ private:
     int runBoostRepeat = 0;
     int runNormalWork = 0; // the work values the current run's chains sent
     int runBoostWork = 0;
+    bool runPairCaptured = false;     // a start from the panel has set the run's pair
+    bool deviceSettingsKnown = false; // the mirror holds what the device reported on this connection
     bool startStopBusy = false;
     bool captionHold = false;
     quint64 clickLockGeneration = 0; // a closed link ends the click lock; its old timer then lapses

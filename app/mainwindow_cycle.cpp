@@ -5,6 +5,7 @@
 #include "app/buttonlooks.h"
 #include "app/mainwindowui.h"
 #include "app/reportrules.h"
+#include "app/startplan.h"
 #include "profiles/profilestore.h"
 
 #include <QCheckBox>
@@ -37,17 +38,6 @@ void setLook(QPushButton *button, const char *caption, const char *style)
 bool MainWindow::isRunning() const
 {
     return ui->startStopButton->text().contains(QStringLiteral("СТОП"));
-}
-
-// Work time the next start sends. Before the operator has set one (SET WORK or a
-// profile) the plan holds 0, and a zero work time is no dose at all; a value set
-// in the other mode is in the other mode's unit (milliseconds against seconds).
-// In both cases the start uses the value the device reported for its current mode.
-int MainWindow::workForStart() const
-{
-    if (normalWork > 0 && normalWorkMode == mode)
-        return normalWork;
-    return mode == 1 ? vacuumWork : dispenserWork;
 }
 
 void MainWindow::on_startStopButton_clicked()
@@ -88,55 +78,81 @@ void MainWindow::stopRun()
 
 void MainWindow::startRun()
 {
-    boostPending = profileBoost;
     boostPhase = false;
-    runNormalRepeat = normalRepeat;
-    runBoostRepeat = boostRepeat;
-    runNormalWork = workForStart();
-    runBoostWork = boostWork;
     ++startCount;
-
-    if (normalRepeat > 0) {
-        runStartChain(false, false, true);
+    if (currentProfileIndex >= 0) {
+        startLoadedPlan();
         return;
     }
-    if (currentProfileIndex < 0) {
-        // Endless repeat reported by the device and no profile: just start.
+
+    // Without a profile the run doses what the boxes show at the click; typing or
+    // reports after the click change nothing the run sends or counts.
+    StartPlan::Boxes boxes;
+    boxes.work = ui->workSpinBox->value();
+    boxes.workMinimum = ui->workSpinBox->minimum();
+    boxes.workMaximum = ui->workSpinBox->maximum();
+    boxes.repeat = ui->repeatSpinBox->value();
+    boxes.repeatMinimum = ui->repeatSpinBox->minimum();
+    boxes.repeatMaximum = ui->repeatSpinBox->maximum();
+    boxes.repeatShown = mode == 0;
+    StartPlan::Device device;
+    device.known = deviceSettingsKnown;
+    device.work = mode == 1 ? vacuumWork : dispenserWork;
+    device.repeat = repeatCount;
+    const StartPlan::Start start = StartPlan::fromBoxes(boxes, device);
+
+    boostPending = false;
+    runNormalWork = start.work;
+    runNormalRepeat = start.repeat;
+    runBoostWork = 0;
+    runBoostRepeat = 0;
+    runPairCaptured = true;
+    for (const QString &warning : start.warnings)
+        appendLog(warning);
+    if (start.startOnly) {
         sendChainCommand(QStringLiteral("START"), false);
         setRunningLook(true);
         return;
     }
-    // A loaded profile must reach the device even when its normal phase is empty.
-    if (boostPending && boostRepeat > 0) {
-        setRunningLook(true);
-        boostPhase = true;
-        runStartChain(true, true, false);
-    } else {
-        runStartChain(false, false, true);
-    }
+    runStartChain(start.work, start.repeat, false, false, true);
 }
 
-// SET WORK, SET REPEAT and START, 250 ms apart. Each step reads the plan when it
-// fires; a stop in between cancels the steps still to come.
-void MainWindow::runStartChain(bool boost, bool startSilent, bool showStopLook)
+void MainWindow::startLoadedPlan()
+{
+    boostPending = profileBoost;
+    runNormalRepeat = normalRepeat;
+    runBoostRepeat = boostRepeat;
+    runNormalWork = normalWork;
+    runBoostWork = boostWork;
+    runPairCaptured = true;
+
+    // A loaded profile reaches the device even when its normal phase is empty.
+    if (normalRepeat <= 0 && boostPending && boostRepeat > 0) {
+        setRunningLook(true);
+        boostPhase = true;
+        runStartChain(boostWork, boostRepeat, true, true, false);
+        return;
+    }
+    runStartChain(normalWork, normalRepeat, false, false, true);
+}
+
+// SET WORK, SET REPEAT and START, 250 ms apart, with the values taken when the
+// chain began; a stop or a closed link cancels the steps still to come.
+void MainWindow::runStartChain(int work, int repeat, bool boost, bool startSilent, bool showStopLook)
 {
     const quint64 generation = chainGeneration;
-    const int work = boost ? boostWork : workForStart();
     if (boost)
         runBoostWork = work;
-    else
-        runNormalWork = work;
     sendChainCommand(QStringLiteral("SET WORK=") + QString::number(work), true);
     if (boost) {
         boostPending = false;
         boostChainOpen = true;
     }
 
-    QTimer::singleShot(ChainStepMs, this, [this, generation, boost, startSilent, showStopLook] {
+    QTimer::singleShot(ChainStepMs, this, [this, generation, repeat, startSilent, showStopLook] {
         if (generation != chainGeneration)
             return;
-        sendChainCommand(QStringLiteral("SET REPEAT=") + QString::number(boost ? boostRepeat : normalRepeat),
-                         true);
+        sendChainCommand(QStringLiteral("SET REPEAT=") + QString::number(repeat), true);
         QTimer::singleShot(ChainStepMs, this, [this, generation, startSilent, showStopLook] {
             if (generation != chainGeneration)
                 return;
@@ -168,7 +184,7 @@ void MainWindow::handleRunEnd(const QString &line)
 {
     if (boostPending && boostRepeat > 0) {
         boostPhase = true;
-        runStartChain(true, true, false);
+        runStartChain(boostWork, boostRepeat, true, true, false);
         return;
     }
 
@@ -202,8 +218,18 @@ void MainWindow::writeEstimate(const QString &line)
         return;
     }
     ReportRules::RunPlan plan;
-    plan.normalWork = workForStart();
-    plan.normalRepeat = normalRepeat;
+    if (currentProfileIndex >= 0) {
+        plan.normalWork = normalWork;
+        plan.normalRepeat = normalRepeat;
+    } else if (runPairCaptured) {
+        // The pair the last start sent, as the work-time total counts it.
+        plan.normalWork = runNormalWork;
+        plan.normalRepeat = runNormalRepeat;
+    } else {
+        // A pedal run before any start from the panel runs on the device's values.
+        plan.normalWork = dispenserWork;
+        plan.normalRepeat = repeatCount;
+    }
     plan.boostWork = boostWork;
     plan.boostRepeat = boostRepeat;
     plan.resetMs = resetMs;
@@ -241,11 +267,15 @@ void MainWindow::applyModeView(int newMode)
     const bool dispenser = newMode == 0;
     mode = dispenser ? 0 : 1;
     setModeLook(!dispenser);
+    // A settings report leaves the loaded recipe in its boxes.
+    const bool showPlan = settingsReportApplying && currentProfileIndex != -1;
     if (dispenser) {
-        ui->workSpinBox->setValue(dispenserWork);
+        if (!showPlan)
+            ui->workSpinBox->setValue(dispenserWork);
         ui->pauseSpinBox->setValue(pauseSeconds);
-        ui->repeatSpinBox->setValue(repeatCount);
-    } else {
+        if (!showPlan)
+            ui->repeatSpinBox->setValue(repeatCount);
+    } else if (!showPlan) {
         ui->workSpinBox->setValue(vacuumWork);
     }
     for (QWidget *w : {static_cast<QWidget *>(ui->pauseSpinBox), static_cast<QWidget *>(ui->setPauseButton),

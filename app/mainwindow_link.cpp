@@ -91,6 +91,7 @@ void MainWindow::on_connectPortButton_clicked()
     portErrorCount = 0;
     portErrorWindow.invalidate();
     receiveBuffer.clear();
+    deviceSettingsKnown = false;
     showReadyLayout();
 
     // The device fills the panel from its own reports: date first, then its
@@ -181,8 +182,9 @@ void MainWindow::closeLink(LinkClose reason)
         break;
     }
     if (boostCancelled)
-        appendLog(QStringLiteral("⚠️ Усиленная фаза отменена: связь с прибором "
-                                 "прервана"));
+        appendLog(QStringLiteral(
+            "⚠️ Усиленная фаза отменена: связь с прибором "
+            "прервана"));
     closingLink = false;
 }
 
@@ -306,7 +308,6 @@ void MainWindow::on_setWorkButton_clicked()
             QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
     }
     normalWork = value;
-    normalWorkMode = mode;
 }
 
 void MainWindow::on_setPauseButton_clicked()

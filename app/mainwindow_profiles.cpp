@@ -75,7 +75,6 @@ void MainWindow::applyProfile(const Profile &profile)
 
     normalRepeat = qMax(lastRepeat - boostDoses, 0);
     normalWork = lastWork;
-    normalWorkMode = mode;
     boostWork = boostedWork;
     boostRepeat = boostDoses;
     profileBoost = boostPending = profile.boostEnabled && boostDoses > 0;
@@ -87,6 +86,8 @@ void MainWindow::applyProfile(const Profile &profile)
         dispenserWork = normalWork;
     else
         vacuumWork = normalWork;
+    // The mirror now holds the recipe, which loading does not send to the device.
+    deviceSettingsKnown = false;
 
     const QString plan = profileBoost
                              ? QStringLiteral("WORK: %1 мс-REPEAT: %2, WORK: %3 мс-REPEAT: %4")
@@ -140,9 +141,13 @@ void MainWindow::onStoredProfileSaved(int oldIndex, const Profile &saved)
 {
     if (currentProfileIndex < 0)
         return;
-    if (oldIndex == currentProfileIndex)
+    const bool loadedOneEdited = oldIndex == currentProfileIndex;
+    if (loadedOneEdited)
         loadedProfile = saved;
     followLoadedProfile();
+    // The edited recipe is what the next start doses.
+    if (loadedOneEdited)
+        reloadLoadedProfile(QStringLiteral("🔄 Текущий профиль обновлён"));
 }
 
 void MainWindow::onStoredProfileRemoved(int oldIndex)

@@ -123,13 +123,27 @@ void MainWindow::applySettingsLine(const QString &line)
         resetMs = *update.resetMs;
     if (update.repeat) {
         repeatCount = *update.repeat;
-        normalRepeat = *update.repeat;
+        // A loaded recipe keeps its own repeat; the report only tells the device's.
+        if (currentProfileIndex < 0)
+            normalRepeat = *update.repeat;
     }
     if (update.mode) {
-        // The mode line is what brings the stored values into the spin boxes.
+        // The mode line is what brings the stored values into the spin boxes. A
+        // report never drops the loaded recipe by itself: its boxes keep showing
+        // the plan, unless the device is now in the other mode, where the recipe
+        // does not apply.
+        const bool modeChanged = *update.mode != mode;
         mode = *update.mode;
+        deviceSettingsKnown = true;
+        if (modeChanged && currentProfileIndex != -1) {
+            resetProfile();
+            appendLog(
+                QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
+        }
         setModeLook(mode == 1);
+        settingsReportApplying = true;
         syncSettingsWidgets();
+        settingsReportApplying = false;
     }
     if (update.indication) {
         indicationMode = *update.indication;

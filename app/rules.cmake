@@ -1,4 +1,5 @@
-# GUI-free rules of the receive path: line framing and report-line rules.
+# GUI-free rules: line framing, report-line rules and what a start sends.
 ruziro_area_library(ruziro_rules
     ${CMAKE_CURRENT_LIST_DIR}/lineframer.cpp ${CMAKE_CURRENT_LIST_DIR}/lineframer.h
-    ${CMAKE_CURRENT_LIST_DIR}/reportrules.cpp ${CMAKE_CURRENT_LIST_DIR}/reportrules.h)
+    ${CMAKE_CURRENT_LIST_DIR}/reportrules.cpp ${CMAKE_CURRENT_LIST_DIR}/reportrules.h
+    ${CMAKE_CURRENT_LIST_DIR}/startplan.cpp ${CMAKE_CURRENT_LIST_DIR}/startplan.h)

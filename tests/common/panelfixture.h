@@ -56,13 +56,7 @@ public:
     bool &profileBoost() { return w.profileBoost; }
     bool &boostPending() { return w.boostPending; }
     bool &boostPhase() { return w.boostPhase; }
-    // Setting the plan's work through the probe counts as setting it in the current mode.
-    int &normalWork()
-    {
-        w.normalWorkMode = w.mode;
-        return w.normalWork;
-    }
-    int &normalWorkMode() { return w.normalWorkMode; }
+    int &normalWork() { return w.normalWork; }
     int &normalRepeat() { return w.normalRepeat; }
     int &boostWork() { return w.boostWork; }
     int &boostRepeat() { return w.boostRepeat; }

@@ -32,6 +32,14 @@ Profile recipe(int work, int repeat, int boostCount = 0)
     return p;
 }
 
+// The device's settings report as far as a start needs it: the work and repeat,
+// then the mode line that brings them into the boxes.
+void reportSettings(MainWindowProbe &probe, int work, int repeat)
+{
+    probe.interpretLine(QStringLiteral("📌 ДОЗАТОР: WORK=%1 REPEAT=%2").arg(work).arg(repeat));
+    probe.interpretLine("📌 РЕЖИМ: ДОЗАТОР");
+}
+
 } // namespace
 
 class CycleTest : public QObject
@@ -42,8 +50,6 @@ private slots:
     void startWithoutPortDoesNothing();
     void endlessStartSendsOnlyStart();
     void countedStartSendsChain();
-    void startBeforeAnyWorkUsesDeviceWork();
-    void workSetInOtherModeNotSent();
     void stopDuringRun();
     void secondClickWithinLockIgnored();
     void stopCancelsPendingChain();
@@ -78,7 +84,7 @@ void CycleTest::endlessStartSendsOnlyStart()
     auto window = fx.connectedWindow();
     MainWindowProbe probe(*window);
     QVERIFY(fx.settle());
-    probe.normalRepeat() = 0;
+    reportSettings(probe, 500, 0);
     const int start = probe.log().size();
     probe.ui().startStopButton->click();
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
@@ -94,8 +100,8 @@ void CycleTest::countedStartSendsChain()
     auto window = fx.connectedWindow();
     MainWindowProbe probe(*window);
     QVERIFY(fx.settle());
-    probe.normalWork() = 640;
-    probe.normalRepeat() = 3;
+    probe.ui().workSpinBox->setValue(640);
+    probe.ui().repeatSpinBox->setValue(3);
     fx.clock.restart();
     probe.ui().startStopButton->click();
     // The caption turns when START goes out.
@@ -106,44 +112,6 @@ void CycleTest::countedStartSendsChain()
     QVERIFY(fx.times[2] - fx.times[1] >= 240);
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
     QCOMPARE(probe.log().filter("Отправлено"), QStringList{"✅ Отправлено: START"});
-}
-
-void CycleTest::startBeforeAnyWorkUsesDeviceWork()
-{
-    DeviceFixture fx;
-    auto window = fx.connectedWindow();
-    MainWindowProbe probe(*window);
-    QVERIFY(fx.settle());
-    probe.interpretLine("📌 ДОЗАТОР: WORK=350 REPEAT=2");
-    QCOMPARE(probe.normalWork(), 0);
-    probe.ui().startStopButton->click();
-    QTRY_COMPARE(fx.lines.size(), 3);
-    QCOMPARE(fx.lines.first(), QStringLiteral("SET WORK=350"));
-
-    // The estimate and the work-time total use what was sent.
-    probe.interpretLine("⏳ ОЖИДАНИЕ: 5 СЕК");
-    QCOMPARE(probe.log().last(), QStringLiteral("⏳ ОЖИДАНИЕ: 4.7 СЕК (2 цикла × 2.350 СЕК)"));
-    probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
-    QCOMPARE(probe.totalCycles(), 2);
-    QCOMPARE(probe.totalWorkTime(), 4700);
-}
-
-void CycleTest::workSetInOtherModeNotSent()
-{
-    DeviceFixture fx;
-    auto window = fx.connectedWindow();
-    MainWindowProbe probe(*window);
-    QVERIFY(fx.settle());
-    probe.ui().workSpinBox->setValue(640);
-    probe.ui().setWorkButton->click();
-    QTest::qWait(250);
-    probe.interpretLine("📌 ВАКУУМАТОР: WORK=45 REPEAT=2");
-    probe.interpretLine("📌 РЕЖИМ: ВАКУУМАТОР");
-    fx.clearWire();
-    // 640 ms from the dispenser side would read as 640 s on the vacuum device.
-    probe.ui().startStopButton->click();
-    QTRY_COMPARE(fx.lines.size(), 3);
-    QCOMPARE(fx.lines, (QStringList{"SET WORK=45", "SET REPEAT=2", "START"}));
 }
 
 void CycleTest::stopDuringRun()
@@ -171,7 +139,7 @@ void CycleTest::secondClickWithinLockIgnored()
     auto window = fx.connectedWindow();
     MainWindowProbe probe(*window);
     QVERIFY(fx.settle());
-    probe.normalRepeat() = 0;
+    reportSettings(probe, 500, 0);
     probe.ui().startStopButton->click();
     probe.ui().startStopButton->click();
     QTest::qWait(400);
@@ -188,11 +156,7 @@ void CycleTest::stopCancelsPendingChain()
     auto window = fx.connectedWindow();
     MainWindowProbe probe(*window);
     QVERIFY(fx.settle());
-    probe.normalWork() = 500;
-    probe.normalRepeat() = 4;
-    probe.profileBoost() = true;
-    probe.boostWork() = 900;
-    probe.boostRepeat() = 2;
+    loadStored(*window, recipe(600, 6, 2)); // 600 ms × 4, then 900 ms × 2
     probe.ui().startStopButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 2000);
     QTest::qWait(1100); // past the click lock
@@ -203,7 +167,7 @@ void CycleTest::stopCancelsPendingChain()
     QTest::qWait(50);
     probe.ui().startStopButton->click();
     QTest::qWait(900);
-    QCOMPARE(fx.lines, (QStringList{"SET WORK=500", "SET REPEAT=4", "START", "SET WORK=900", "STOP"}));
+    QCOMPARE(fx.lines, (QStringList{"SET WORK=600", "SET REPEAT=4", "START", "SET WORK=900", "STOP"}));
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
 }
 
@@ -213,11 +177,7 @@ void CycleTest::boostPlanEndToEnd()
     auto window = fx.connectedWindow();
     MainWindowProbe probe(*window);
     QVERIFY(fx.settle());
-    probe.normalWork() = 800;
-    probe.normalRepeat() = 7;
-    probe.profileBoost() = true;
-    probe.boostWork() = 1200;
-    probe.boostRepeat() = 3;
+    loadStored(*window, recipe(800, 10, 3)); // 800 ms × 7, then 1200 ms × 3
     probe.resetMs() = 1000;
     probe.pauseSeconds() = 1;
 
@@ -243,7 +203,10 @@ void CycleTest::boostPlanEndToEnd()
     QCOMPARE(probe.totalWorkTime(), 19600 + 9600);
     QVERIFY(!probe.boostPhase());
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
-    QCOMPARE(probe.log().mid(start), (QStringList{"✅ Циклы завершены", QString()}));
+    QCOMPARE(
+        probe.log().mid(start),
+        (QStringList{"📦 Загружен профиль: 0805 (Резистор) (WORK: 800 мс-REPEAT: 7, WORK: 1200 мс-REPEAT: 3)",
+                     "🔄 Профиль перезагружен для следующего запуска", "✅ Циклы завершены", QString()}));
 }
 
 void CycleTest::loadedProfileWithEmptyNormalPhaseReachesDevice_data()
@@ -305,7 +268,7 @@ void CycleTest::deviceButtonRunsStartStop()
     MainWindowProbe probe(*window);
     QVERIFY(fx.waitForPeer());
     QVERIFY(fx.settle());
-    probe.normalRepeat() = 0;
+    reportSettings(probe, 500, 0);
     fx.pty.writeLine("🔘 Кнопка нажата!");
     QTRY_COMPARE(fx.lines, QStringList{"START"});
     QCOMPARE(probe.log().filter("Кнопка нажата"), QStringList{"🔘 Кнопка нажата!"});
@@ -445,11 +408,11 @@ void CycleTest::disconnectEndsTheRun()
     QCOMPARE(probe.startCount(), state == "stop" ? 0 : 1);
     QCOMPARE(probe.stopCount(), stops);
     QCOMPARE(probe.totalCycles(), 0);
-    const QStringList expectedLog =
-        boostCancelled
-            ? QStringList{"🔌 Соединение разорвано. Подключитесь заново.", "⚠️ Усиленная фаза отменена: "
-                                                                          "связь с прибором прервана"}
-            : QStringList{"🔌 Соединение разорвано. Подключитесь заново."};
+    const QStringList expectedLog = boostCancelled
+                                        ? QStringList{"🔌 Соединение разорвано. Подключитесь заново.",
+                                                      "⚠️ Усиленная фаза отменена: "
+                                                      "связь с прибором прервана"}
+                                        : QStringList{"🔌 Соединение разорвано. Подключитесь заново."};
     QCOMPARE(probe.log(), expectedLog);
 
     // Reconnected: the first press starts a run.
@@ -477,9 +440,11 @@ void CycleTest::lostLineEndsTheRun()
 
     fx.pty.close();
     QTRY_VERIFY_WITH_TIMEOUT(!probe.port()->isOpen(), 5000);
-    QCOMPARE(probe.log().mid(start),
-             (QStringList{"❌ Связь с прибором потеряна", "⚠️ Усиленная фаза отменена: связь с прибором "
-                                                         "прервана"}));
+    QCOMPARE(
+        probe.log().mid(start),
+        (QStringList{"❌ Связь с прибором потеряна",
+                     "⚠️ Усиленная фаза отменена: связь с прибором "
+                     "прервана"}));
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
     QVERIFY(!probe.startStopBusy());
     QVERIFY(!probe.boostPending());

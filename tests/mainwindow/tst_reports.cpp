@@ -330,8 +330,9 @@ void ReportsTest::estimateLines()
     PanelFixture fx;
     auto window = fx.makeWindow();
     MainWindowProbe probe(*window);
-    probe.normalWork() = 500;
-    probe.normalRepeat() = 3;
+    // A run from the pedal before any start from the panel: the device's own values.
+    probe.dispenserWork() = 500;
+    probe.repeatCount() = 3;
     probe.mode() = mode;
     probe.boostPhase() = boostPhase;
     const int start = probe.log().size();

@@ -212,8 +212,8 @@ void StatsTest::runsAddToCounters()
     QVERIFY(fx.settle());
     probe.interpretLine("Запусков: 10");
     probe.interpretLine("Остановок: 2");
-    probe.normalWork() = 500;
-    probe.normalRepeat() = 2;
+    probe.ui().workSpinBox->setValue(500);
+    probe.ui().repeatSpinBox->setValue(2);
     probe.ui().startStopButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 2000);
     QCOMPARE(probe.startCount(), 11);
