@@ -179,7 +179,16 @@ void MainWindow::reloadLoadedProfile(const QString &message)
 {
     if (currentProfileIndex < 0)
         return;
+    // A run going on keeps its phase: a boost phase already under way must not be
+    // armed again, or the device would get it twice.
+    const bool running = isRunning();
+    const bool pending = boostPending;
+    const bool phase = boostPhase;
     applyProfile(profileStore->profileAt(currentProfileIndex));
+    if (running) {
+        boostPending = pending && profileBoost;
+        boostPhase = phase;
+    }
     appendLog(message);
 }
 

@@ -19,6 +19,7 @@ private slots:
     void countedRunWithDeviceSettings();
     void endlessRunStoppedByStopButton();
     void boostPlanFromSelector();
+    void operatorSessionDosesWhatIsShown();
 };
 
 void RunsTest::countedRunWithDeviceSettings()
@@ -156,6 +157,67 @@ void RunsTest::boostPlanFromSelector()
     QCOMPARE(probe.totalWorkTime(), 12300);
     QCOMPARE(qint64(after.workMs - before.workMs), probe.totalWorkTime());
     QCOMPARE(probe.startCount(), 1);
+}
+
+// A working session as the operator has it: a recipe kept through GET, a typed
+// value dosed, a run left behind by a disconnect, the vacuum device's own 30.
+void RunsTest::operatorSessionDosesWhatIsShown()
+{
+    SimulatorFixture fx;
+    QVERIFY(fx.ok);
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    Profile recipe;
+    recipe.name = QStringLiteral("0603");
+    recipe.type = QStringLiteral("Резистор");
+    recipe.group = QStringLiteral("Паста");
+    recipe.steps = {{800, 2}};
+    probe.store()->addProfile(recipe);
+    QVERIFY(fx.settle(*window));
+    QPushButton *button = probe.ui().startStopButton;
+
+    // The recipe survives the device's report and is what the run doses.
+    window->applyProfile(probe.store()->profileAt(0));
+    probe.ui().getSettingsButton->click();
+    QVERIFY(fx.settle(*window, 2));
+    QCOMPARE(probe.ui().selectedProfileLabel->text(), QStringLiteral("📦 0603 (Резистор)"));
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.log().contains(QStringLiteral("✅ Циклы завершены")), 8000);
+    QCOMPARE(fx.commands, (QStringList{"SET WORK=800", "SET REPEAT=2", "START"}));
+    QVERIFY(probe.currentProfileIndex() >= 0);
+
+    // A typed value, never set, is the dose.
+    QVERIFY(SimulatorFixture::waitForClickLock(*window));
+    fx.commands.clear();
+    probe.ui().workSpinBox->setValue(650);
+    probe.ui().repeatSpinBox->setValue(0);
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.model.isRunning(), 5000);
+    QCOMPARE(fx.commands, (QStringList{"SET WORK=650", "SET REPEAT=0", "START"}));
+    QCOMPARE(fx.model.settings(DeviceModel::Dispenser).work, 650);
+
+    // Disconnected mid-run; the device is stopped at its pedal meanwhile.
+    probe.ui().disconnectPortButton->click();
+    QCOMPARE(button->text(), startCaption());
+    fx.model.pressPedal();
+    QVERIFY(!fx.model.isRunning());
+    fx.commands.clear();
+    probe.ui().connectPortButton->click();
+    QVERIFY(fx.settle(*window));
+    QCOMPARE(button->text(), startCaption());
+
+    // The vacuum device's 30 does not fit the box: what the box shows goes out, and
+    // the log says so.
+    probe.ui().modeToggleButton->click();
+    QVERIFY(fx.settle(*window, 2));
+    QCOMPARE(probe.ui().workSpinBox->value(), 50);
+    const int start = probe.log().size();
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(fx.commands.contains(QStringLiteral("START")), 5000);
+    QCOMPARE(fx.commands, (QStringList{"SET WORK=50", "SET REPEAT=1", "START"}));
+    QCOMPARE(probe.log().mid(start).first(), QStringLiteral("⚠️ Значение прибора 30 вне диапазона поля: "
+                                                            "отправлено 50"));
+    QCOMPARE(probe.log().filter(QStringLiteral("вне диапазона поля")).size(), 1);
 }
 
 RUZIRO_TEST_MAIN(RunsTest)

@@ -56,6 +56,7 @@ private slots:
     void reportKeepsTheLoadedRecipe();
     void reportedModeChangeDropsTheRecipe();
     void editedRecipeIsDosed();
+    void recipeEditedDuringBoostPhaseBoostsOnce();
 };
 
 void DosingTest::startSendsWhatTheBoxesShow_data()
@@ -151,7 +152,8 @@ void DosingTest::vacuumStartSendsTheShownWork()
     probe.ui().startStopButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
     QCOMPARE(fx.lines, (QStringList{"SET WORK=50", "SET REPEAT=2", "START"}));
-    QCOMPARE(probe.log().mid(start), (QStringList{"⚠️ Значение прибора 30 вне диапазона поля: отправлено "
+    QCOMPARE(probe.log().mid(start), (QStringList{"⚠️ Значение прибора 30 вне диапазона поля: "
+                                                  "отправлено "
                                                   "50",
                                                   "✅ Отправлено: START"}));
 }
@@ -260,6 +262,40 @@ void DosingTest::editedRecipeIsDosed()
     probe.ui().startStopButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
     QCOMPARE(fx.lines, (QStringList{"SET WORK=900", "SET REPEAT=4", "START"}));
+}
+
+void DosingTest::recipeEditedDuringBoostPhaseBoostsOnce()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    loadStored(*window, recipe(800, 10, 3));
+    probe.ui().startStopButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
+    probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 6, 5000);
+    QVERIFY(probe.boostPhase());
+
+    probe.ui().pasteButton->click();
+    auto *selector = window->findChild<ProfileSelectorDialog *>();
+    QVERIFY(selector);
+    const int index = probe.currentProfileIndex();
+    Profile edited = probe.store()->profileAt(index);
+    edited.steps = {{900, 10}};
+    probe.store()->updateProfile(index, edited);
+    emit selector->profileSaved(index, edited);
+    selector->reject();
+    QCOMPARE(probe.log().last(), QStringLiteral("🔄 Текущий профиль обновлён"));
+
+    // The boost phase under way ends the run; the next start doses the edit.
+    probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
+    QCOMPARE(probe.totalCycles(), 10);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.startStopBusy(), 5000);
+    probe.ui().startStopButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 9, 5000);
+    QCOMPARE(fx.lines.mid(6), (QStringList{"SET WORK=900", "SET REPEAT=7", "START"}));
 }
 
 RUZIRO_TEST_MAIN(DosingTest)
