@@ -9,6 +9,8 @@
 #include "dialogs/statisticsdialog.h"
 #include "journal/dayjournal.h"
 #include "profiles/profilestore.h"
+#include "runs/runbook.h"
+#include "runs/runcsv.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -43,6 +45,8 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     ui->modeToggleButton->raise();
     ui->startStopButton->raise();
 
+    runBook =
+        std::make_unique<RunBook>(env.runsFilePath.isEmpty() ? RunCsv::defaultFilePath() : env.runsFilePath);
     sessionStartDateTime = QDateTime::currentDateTime();
     loadStatistics();
 
@@ -88,6 +92,7 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    runEnded(RunEnd::PanelClosed);
     if (portIsOpen()) {
         // The device keeps its counters in RAM until told to store them, so this
         // command must not be lost to the send lock of a command just before it:

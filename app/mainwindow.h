@@ -3,6 +3,7 @@
 #include "app/lineframer.h"
 #include "app/panelenvironment.h"
 #include "profiles/profile.h"
+#include "runs/runrecord.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -21,6 +22,7 @@ class MainWindowUi;
 class NoAnswerWatch;
 class ProfileStore;
 class QLabel;
+class RunBook;
 class StatisticsDialog;
 
 // Why the panel closes its port; every close goes through MainWindow::closeLink.
@@ -167,6 +169,12 @@ private:
     int chooseReferenceProfile(const QString &label, const QString &emptyMessage, int *oldWork);
     QString keepCalibrationCopy(bool areaTool);
 
+    // Run journal (mainwindow_runs.cpp)
+    void runStarted(RunStart kind);
+    void followRunInStateLine(bool idle, bool working);
+    // The one hook for every end of a run.
+    void runEnded(RunEnd kind);
+
     // Statistics (mainwindow_stats.cpp)
     bool handleStatisticsLine(const QString &line);
     void loadStatistics();
@@ -232,6 +240,12 @@ private:
     quint64 clickLockGeneration = 0; // a closed link ends the click lock; its old timer then lapses
     bool boostChainOpen = false;     // the boost chain's START has not gone out yet
     bool closingLink = false;
+
+    // Run journal
+    std::unique_ptr<RunBook> runBook;
+    bool runJournalFailing = false;
+    bool deviceButtonClick = false; // the start/stop handler runs for the device's button
+    QString reportedDeviceId;       // as the settings report showed it
 
     QDateTime sessionStartDateTime;
     QDateTime firstStartDateTime;

@@ -48,10 +48,13 @@ void MainWindow::on_startStopButton_clicked()
         return;
     startStopBusy = true;
     captionHold = true;
-    if (isRunning())
+    if (isRunning()) {
         stopRun();
-    else
+        runEnded(deviceButtonClick ? RunEnd::StoppedAtDevice : RunEnd::StoppedAtPanel);
+    } else {
         startRun();
+        runStarted(deviceButtonClick ? RunStart::DeviceButton : RunStart::Panel);
+    }
     const quint64 lock = ++clickLockGeneration;
     QTimer::singleShot(ClickLockMs, this, [this, lock] {
         if (lock != clickLockGeneration)
@@ -185,6 +188,7 @@ void MainWindow::handleRunEnd(const QString &line)
         return;
     }
 
+    runEnded(RunEnd::Completed);
     totalCycles += runNormalRepeat + runBoostRepeat;
     ReportRules::RunPlan plan;
     plan.normalWork = runNormalWork;

@@ -111,6 +111,7 @@ void MainWindow::closeLink(LinkClose reason)
     if (closingLink)
         return;
     closingLink = true;
+    runEnded(reason == LinkClose::ByOperator ? RunEnd::Disconnected : RunEnd::LinkLost);
 
     // A stop the operator pressed must reach the device even when it met the send
     // lock: the device would otherwise go on dosing with nobody watching.

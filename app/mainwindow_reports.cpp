@@ -23,12 +23,15 @@ void MainWindow::interpretLine(const QString &line)
     // The device's state lines drive the start/stop caption, except right after
     // the operator's own click.
     if (!captionHold) {
-        if (line.contains(QStringLiteral("ОЖИДАНИЕ")))
+        const bool idle = line.contains(QStringLiteral("ОЖИДАНИЕ"));
+        const bool working =
+            line.contains(QStringLiteral("РАБОТА")) || line.contains(QStringLiteral("ПАУЗА"));
+        if (idle)
             setRunningLook(false);
-        if (line.contains(QStringLiteral("РАБОТА")))
+        if (working)
             setRunningLook(true);
-        if (line.contains(QStringLiteral("ПАУЗА")))
-            setRunningLook(true);
+        // The run-time estimate names "ОЖИДАНИЕ" too, but comes with a start.
+        followRunInStateLine(idle && !working && !line.contains(QStringLiteral("⏳ ОЖИДАНИЕ:")), working);
     }
 
     if (line.contains(QStringLiteral("▶ ЦИКЛ ЗАПУЩЕН"))) {
@@ -38,11 +41,14 @@ void MainWindow::interpretLine(const QString &line)
         if (!isRunning()) {
             setRunningLook(true);
             appendLog(QStringLiteral("🔘 Цикл запущен (педаль)"));
+            runStarted(RunStart::Pedal);
         }
     }
 
     if (line.contains(QStringLiteral("🔘 Кнопка нажата!"))) {
+        deviceButtonClick = true;
         on_startStopButton_clicked();
+        deviceButtonClick = false;
         return;
     }
 
@@ -159,6 +165,7 @@ void MainWindow::applySettingsLine(const QString &line)
         ui->idleTimeoutSpinBox->setValue(reminderMinutes);
     }
     if (update.maskedId) {
+        reportedDeviceId = *update.maskedId;
         ui->idDisplayLabel->setText(QStringLiteral("ID: ") + *update.maskedId);
         ui->idDisplayLabel->setStyleSheet(QString::fromUtf8(Looks::IdLabelReportedStyle));
     }

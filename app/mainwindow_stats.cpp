@@ -103,6 +103,7 @@ void MainWindow::on_statsButton_clicked()
 {
     if (!statisticsDialog) {
         statisticsDialog = new StatisticsDialog(this, env.dialogServices());
+        statisticsDialog->setRunJournalFile(env.runsFilePath);
         connect(statisticsDialog, &StatisticsDialog::resetRequested, this,
                 &MainWindow::onStatisticsResetRequested);
     }

@@ -4,6 +4,7 @@
 #include "journal/dayjournal.h"
 #include "profiles/profileimages.h"
 #include "profiles/profilestore.h"
+#include "runs/runcsv.h"
 
 PanelEnvironment PanelEnvironment::defaults()
 {
@@ -14,5 +15,6 @@ PanelEnvironment PanelEnvironment::defaults()
     env.picturesFolder = QString::fromLatin1(ProfileImages::DefaultPicturesFolder);
     env.announceFolder = PortAnnouncement::defaultFolder();
     env.journalFolder = DayJournal::defaultFolder();
+    env.runsFilePath = RunCsv::defaultFilePath();
     return env;
 }

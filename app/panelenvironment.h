@@ -22,6 +22,7 @@ struct PanelEnvironment
     QString announceFolder;                             // where device simulators announce their ports
     QString journalFolder;                              // the day journal's files; empty: no journal
     std::function<QDateTime()> journalClock;            // the journal's clock; empty: the system clock
+    QString runsFilePath;                               // the run journal
 
     static PanelEnvironment defaults();
 

@@ -1,6 +1,8 @@
 #include "dialogs/statisticsdialog.h"
 
+#include "dialogs/runjournalwindow.h"
 #include "dialogs/statisticsformat.h"
+#include "runs/runcsv.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -77,6 +79,8 @@ StatisticsDialog::StatisticsDialog(QWidget *parent, DialogServices services)
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
 
+    journalButton = new QPushButton(QStringLiteral("📒 Журнал работ"), this);
+    journalButton->setObjectName(QStringLiteral("journalButton"));
     resetButton = new QPushButton(QStringLiteral("🔄 Сбросить статистику"), this);
     resetButton->setObjectName(QStringLiteral("resetButton"));
     resetButton->setStyleSheet(QLatin1String(ResetButtonStyle));
@@ -85,12 +89,14 @@ StatisticsDialog::StatisticsDialog(QWidget *parent, DialogServices services)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(journalButton);
     buttons->addWidget(resetButton);
     buttons->addWidget(closeButton);
     buttons->addStretch();
     layout->addLayout(buttons);
 
     connect(resetButton, &QPushButton::clicked, this, &StatisticsDialog::onResetClicked);
+    connect(journalButton, &QPushButton::clicked, this, &StatisticsDialog::onJournalClicked);
     // The main window keeps this dialog; closing only hides it.
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -140,4 +146,13 @@ void StatisticsDialog::setResetPending(bool pending)
 {
     resetButton->setEnabled(!pending);
     resetPendingLabel->setVisible(pending);
+}
+
+void StatisticsDialog::onJournalClicked()
+{
+    if (!journalWindow) {
+        const QString path = runsFilePath.isEmpty() ? RunCsv::defaultFilePath() : runsFilePath;
+        journalWindow = new RunJournalWindow(path, m_services, this);
+    }
+    journalWindow->open();
 }

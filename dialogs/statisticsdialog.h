@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPushButton;
+class RunJournalWindow;
 
 // Shows the usage counters and dates the main window holds, and passes on the
 // operator's request to reset them. It keeps no statistics of its own: the values
@@ -28,6 +29,10 @@ public:
 
     // Waiting for the device to confirm a reset: button off, note shown.
     void setResetPending(bool pending);
+    // The run journal the journal button opens (the per-user one unless set).
+    void setRunJournalFile(const QString &path) { runsFilePath = path; }
+    // The run journal's window once it was opened; null before.
+    RunJournalWindow *runJournalWindow() const { return journalWindow; }
 
 signals:
     // The access code as typed, never empty; the device decides whether it is right.
@@ -35,6 +40,7 @@ signals:
 
 public slots:
     void onResetClicked();
+    void onJournalClicked();
 
 private:
     QLabel *valueLabel(const char *objectName, const QString &text, const QString &style);
@@ -49,6 +55,9 @@ private:
     QLabel *periodStartLabel = nullptr;
     QLabel *sessionTimeLabel = nullptr;
     QLabel *resetPendingLabel = nullptr;
+    QString runsFilePath;
+    QPushButton *journalButton = nullptr;
+    RunJournalWindow *journalWindow = nullptr; // created on first use, then kept
     QPushButton *resetButton = nullptr;
     QPushButton *closeButton = nullptr;
 };

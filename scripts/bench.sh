@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-bench}"
 type="${RUZIRO_BENCH_BUILD_TYPE:-RelWithDebInfo}"
-benchmarks=(bench_receive bench_profiles bench_startup bench_journal)
+benchmarks=(bench_receive bench_profiles bench_startup bench_journal bench_runs)
 
 bash "$root/scripts/setup.sh" --display
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" -DRUZIRO_BUILD_TESTS=OFF \

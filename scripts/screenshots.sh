@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Real-window check: starts the device simulator and the panel on a display (a
 # virtual 1280×1024 one unless DISPLAY is set), drives a short piece of work —
-# connect, read the settings, load a profile, start a run, open the statistics —
+# connect, read the settings, load a profile, start a run, open the statistics and
+# the run journal (over four weeks of sample runs before today's) —
 # and saves a screenshot of the panel's windows after each step.
 #   scripts/screenshots.sh [output folder] [build folder]
 #       (defaults: docs/screenshots and build-screenshots)

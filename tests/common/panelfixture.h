@@ -110,6 +110,7 @@ public:
         env.announceFolder = dir.filePath(QStringLiteral("announce"));
         env.journalFolder = journalOn ? journalFolder() : QString();
         env.journalClock = journalClock;
+        env.runsFilePath = runsFile();
         return env;
     }
 
@@ -117,6 +118,7 @@ public:
 
     QString profileFile() const { return dir.filePath(QStringLiteral("profiles/profiles.json")); }
     QString journalFolder() const { return dir.filePath(QStringLiteral("journal")); }
+    QString runsFile() const { return dir.filePath(QStringLiteral("runs.csv")); }
 
     QTemporaryDir dir;
     std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();

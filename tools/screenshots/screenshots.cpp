@@ -1,6 +1,7 @@
 // ruziro-screenshots: drives the panel's real window through a short piece of work
 // against a running device simulator (connect, read the settings, load a profile,
-// start a run, open the statistics) and saves a screenshot after each step.
+// start a run, open the statistics and the run journal) and saves a screenshot
+// after each step.
 //   ruziro-screenshots <output folder>
 // Run it through scripts/screenshots.sh: that starts the simulator (which announces
 // its port in the per-user runtime folder), a virtual display when there is none,
@@ -15,8 +16,10 @@
 #include "common/portannouncement.h"
 #include "dialogs/profileeditordialog.h"
 #include "dialogs/profileselectordialog.h"
+#include "dialogs/runjournalwindow.h"
 #include "dialogs/statisticsdialog.h"
 #include "profiles/profilestore.h"
+#include "runs/runcsv.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -78,6 +81,53 @@ bool writeProfiles(const QString &filePath)
     return QFile::exists(filePath) && store.profiles().size() == 3;
 }
 
+// Four weeks of a workshop's runs before today's, so the journal's chart has
+// something to show: the same every time (a fixed seed), weekends without runs.
+bool writeRunHistory(const QString &filePath)
+{
+    const QStringList recipes{QStringLiteral("0603|Резистор|Паста"), QStringLiteral("1206|Конденсатор|Паста"),
+                              QStringLiteral("SOT-323|Транзистор|Флюс")};
+    quint32 seed = 17;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(range));
+    };
+    const QDate today = QDate::currentDate();
+    for (int back = 29; back >= 1; --back) {
+        const QDate day = today.addDays(-back);
+        if (day.dayOfWeek() >= 6)
+            continue;
+        const int runs = 2 + next(7);
+        QDateTime at(day, QTime(8, 30));
+        for (int i = 0; i < runs; ++i) {
+            at = at.addSecs(600 + next(3600));
+            const QStringList recipe = recipes.at(next(recipes.size())).split(QLatin1Char('|'));
+            RunRecord r;
+            r.start = at;
+            r.end = at.addSecs(20 + next(120));
+            r.startKind = next(5) == 0 ? RunStart::Pedal : RunStart::Panel;
+            r.port = QStringLiteral("ttyUSB0");
+            r.deviceId = QStringLiteral("0x0000007B");
+            r.profileName = recipe.at(0);
+            r.profileType = recipe.at(1);
+            r.profileGroup = recipe.at(2);
+            r.normalWork = 250 + 50 * next(5);
+            r.normalRepeat = 3 + next(6);
+            const int outcome = next(10);
+            r.endKind = outcome < 7   ? RunEnd::Completed
+                        : outcome < 9 ? RunEnd::StoppedAtPanel
+                                      : RunEnd::StoppedAtDevice;
+            if (r.endKind == RunEnd::Completed) {
+                r.cycles = r.normalRepeat;
+                r.workTimeMs = qint64(r.normalRepeat) * (r.normalWork + 2000) * (1 + next(4));
+            }
+            if (!RunCsv::append(filePath, r))
+                return false;
+        }
+    }
+    return true;
+}
+
 class Driver
 {
 public:
@@ -111,6 +161,11 @@ public:
         if (!openStatisticsAfterRun())
             return fail(QStringLiteral("the statistics did not open"));
         shoot(QStringLiteral("4-statistics"));
+
+        RunJournalWindow *journal = openRunJournal();
+        if (!journal)
+            return fail(QStringLiteral("the run journal did not open"));
+        shootWindow(QStringLiteral("8-run-journal"), journal);
         closeDialogs();
 
         if (!switchToVacuum())
@@ -295,57 +350,92 @@ private:
         question.show();
         if (QTest::qWaitForWindowExposed(&question))
             shoot(QStringLiteral("7-question"));
-    }
 
-    // The panel's windows as the screen shows them, dialogs included (they are
-    // windows of their own), cut to the area they cover. Without a display the
-    // offscreen screen is smaller than the window, so there each window paints
-    // itself into the picture at its place instead.
-    void shoot(const QString &name)
-    {
-        QTest::qWait(500); // the display catches up with the last repaints
-        const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
-        QList<QWidget *> windows;
-        QRect area;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            const Qt::WindowType type = w->windowType();
-            if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
-                windows << w;
-                area |= offscreen ? w->geometry() : w->frameGeometry();
+        RunJournalWindow *openRunJournal()
+        {
+            auto *dialog = m_window.findChild<StatisticsDialog *>();
+            auto *button = dialog ? child<QPushButton>(dialog, "journalButton") : nullptr;
+            if (!button)
+                return nullptr;
+            QTest::mouseClick(button, Qt::LeftButton);
+            RunJournalWindow *journal = dialog->runJournalWindow();
+            if (!journal || !QTest::qWaitForWindowExposed(journal) ||
+                !waitFor([journal] { return !journal->isReading(); },
+                         QStringLiteral("the journal to be read")))
+                return nullptr;
+            return journal;
+        }
+
+        // One window alone, as the screen shows it.
+        void shootWindow(const QString &name, QWidget *window)
+        {
+            QTest::qWait(500);
+            window->raise();
+            QTest::qWait(300);
+            QPixmap shot;
+            if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+                shot = window->grab();
+            } else {
+                const QRect area = window->frameGeometry() & QGuiApplication::primaryScreen()->geometry();
+                shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                    area.height());
             }
+            const QString path = QDir(m_output).filePath(name + QStringLiteral(".png"));
+            if (shot.isNull() || !shot.save(path, "PNG", 0))
+                say(QStringLiteral("could not write %1").arg(path));
+            else
+                std::printf("%s\n", QFile::encodeName(path).constData());
         }
 
-        QPixmap shot;
-        if (offscreen) {
-            shot = QPixmap(area.size());
-            shot.fill(Qt::black);
-            QPainter painter(&shot);
-            for (QWidget *w : std::as_const(windows)) // in the order they were opened
-                painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
-        } else {
-            QScreen *screen = QGuiApplication::primaryScreen();
-            area &= screen->geometry();
-            shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        // The panel's windows as the screen shows them, dialogs included (they are
+        // windows of their own), cut to the area they cover. Without a display the
+        // offscreen screen is smaller than the window, so there each window paints
+        // itself into the picture at its place instead.
+        void shoot(const QString &name)
+        {
+            QTest::qWait(500); // the display catches up with the last repaints
+            const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+            QList<QWidget *> windows;
+            QRect area;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                const Qt::WindowType type = w->windowType();
+                if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
+                    windows << w;
+                    area |= offscreen ? w->geometry() : w->frameGeometry();
+                }
+            }
+
+            QPixmap shot;
+            if (offscreen) {
+                shot = QPixmap(area.size());
+                shot.fill(Qt::black);
+                QPainter painter(&shot);
+                for (QWidget *w : std::as_const(windows)) // in the order they were opened
+                    painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+            } else {
+                QScreen *screen = QGuiApplication::primaryScreen();
+                area &= screen->geometry();
+                shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+            }
+            const QString path = QDir(m_output).filePath(name + QStringLiteral(".png"));
+            if (shot.isNull() || !shot.save(path, "PNG", 0))
+                say(QStringLiteral("could not write %1").arg(path));
+            else
+                std::printf("%s\n", QFile::encodeName(path).constData());
         }
-        const QString path = QDir(m_output).filePath(name + QStringLiteral(".png"));
-        if (shot.isNull() || !shot.save(path, "PNG", 0))
-            say(QStringLiteral("could not write %1").arg(path));
-        else
-            std::printf("%s\n", QFile::encodeName(path).constData());
-    }
 
-    int fail(const QString &why)
-    {
-        say(why);
-        shoot(QStringLiteral("failed"));
-        return 1;
-    }
+        int fail(const QString &why)
+        {
+            say(why);
+            shoot(QStringLiteral("failed"));
+            return 1;
+        }
 
-    MainWindow &m_window;
-    QString m_output;
-    QString m_profileFile;
-    DialogServices m_services;
-};
+        MainWindow &m_window;
+        QString m_output;
+        QString m_profileFile;
+        DialogServices m_services;
+    };
 
 } // namespace
 
@@ -377,8 +467,15 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    const QString runsFile = work.filePath(QStringLiteral("runs.csv"));
+    if (!writeRunHistory(runsFile)) {
+        say(QStringLiteral("could not write the run journal %1").arg(runsFile));
+        return 1;
+    }
+
     PanelEnvironment env = PanelEnvironment::defaults();
     env.profileFilePath = profileFile;
+    env.runsFilePath = runsFile;
     env.picturesFolder = work.filePath(QStringLiteral("images"));
     MainWindow window(env);
     return Driver(window, output, profileFile, env.dialogServices()).run();

@@ -1,0 +1,96 @@
+// The run journal's side of the window: a run's start and its end, each told to
+// the run book, which writes the finished run as a row of the journal file.
+#include "app/mainwindow.h"
+
+#include "app/mainwindowui.h"
+#include "app/reportrules.h"
+#include "runs/runbook.h"
+
+void MainWindow::runStarted(RunStart kind)
+{
+    // The device runs one run at a time: a run still open here ended without a
+    // line the panel understood, at the device.
+    if (runBook->isOpen())
+        runEnded(RunEnd::StoppedAtDevice);
+
+    RunRecord run;
+    run.start = QDateTime::currentDateTime();
+    run.startKind = kind;
+    run.mode = mode;
+    run.port = serialPort ? serialPort->portName() : QString();
+    run.deviceId = reportedDeviceId;
+    if (currentProfileIndex >= 0) {
+        run.profileName = loadedProfile.name;
+        run.profileType = loadedProfile.type;
+        run.profileGroup = loadedProfile.group;
+    }
+    if (kind == RunStart::Panel || kind == RunStart::DeviceButton) {
+        // What this start's chain sends.
+        run.normalWork = runNormalWork;
+        run.normalRepeat = runNormalRepeat;
+        if (profileBoost && runBoostRepeat > 0) {
+            run.boostWork = runBoostWork;
+            run.boostRepeat = runBoostRepeat;
+        }
+    } else {
+        // The device runs on what it holds.
+        run.normalWork = mode == 1 ? vacuumWork : dispenserWork;
+        run.normalRepeat = repeatCount;
+    }
+    runBook->begin(run);
+}
+
+void MainWindow::runEnded(RunEnd kind)
+{
+    if (!runBook->isOpen())
+        return;
+    if (runBook->current()->startKind == RunStart::FoundRunning) {
+        // Found on connecting, before the device's settings report filled the
+        // mirror: the settings it runs on are known by now.
+        RunRecord run = *runBook->current();
+        run.mode = mode;
+        run.normalWork = mode == 1 ? vacuumWork : dispenserWork;
+        run.normalRepeat = repeatCount;
+        runBook->begin(run);
+    }
+    // A completed run ran its plan whole: its cycles and work time are counted as
+    // the statistics count them, from the plan the run started with (for a run the
+    // panel did not start, the device's own settings).
+    std::optional<qint64> cycles;
+    std::optional<qint64> workTimeMs;
+    if (kind == RunEnd::Completed) {
+        const RunRecord &run = *runBook->current();
+        const int boostRepeats = run.boostRepeat.value_or(0);
+        ReportRules::RunPlan plan;
+        plan.normalWork = run.normalWork;
+        plan.boostWork = run.boostWork.value_or(0);
+        plan.resetMs = resetMs;
+        plan.pauseSeconds = pauseSeconds;
+        cycles = qint64(run.normalRepeat) + boostRepeats;
+        workTimeMs = ReportRules::runWorkTimeMs(plan, run.normalRepeat, boostRepeats);
+    }
+    QString error;
+    if (runBook->end(kind, QDateTime::currentDateTime(), cycles, workTimeMs, &error)) {
+        runJournalFailing = false;
+        return;
+    }
+    // Said once until a row is written again: the panel runs on without its journal.
+    if (!runJournalFailing)
+        appendLog(QStringLiteral("Журнал работ не записан (") + runBook->filePath() + QStringLiteral("): ") +
+                      error,
+                  true);
+    runJournalFailing = true;
+}
+
+// A state line the caption followed: a run the panel has not seen start (after a
+// reconnect, or started at the device in a way it did not report) opens one; the
+// idle line without an end line means the device was stopped there.
+void MainWindow::followRunInStateLine(bool idle, bool working)
+{
+    if (boostPhase && boostChainOpen)
+        return; // between the two phases of the panel's own run
+    if (working && !runBook->isOpen())
+        runStarted(RunStart::FoundRunning);
+    else if (idle && runBook->isOpen())
+        runEnded(RunEnd::StoppedAtDevice);
+}
