@@ -88,6 +88,7 @@ MainWindow::~MainWindow()
         QThread::msleep(500);
         serialPort->close();
     }
+    writeCollectedStatistics();
     saveStatistics();
     if (serialPort) {
         if (serialPort->isOpen())

@@ -2,6 +2,7 @@
 
 #include "app/lineframer.h"
 #include "app/panelenvironment.h"
+#include "app/statisticsrecord.h"
 #include "profiles/profile.h"
 
 #include <QByteArray>
@@ -136,6 +137,7 @@ private:
     bool handleStatisticsLine(const QString &line);
     void loadStatistics();
     void saveStatistics();
+    void writeCollectedStatistics();
 
     // --- state -------------------------------------------------------------
     PanelEnvironment env;
@@ -180,6 +182,9 @@ private:
     qint64 totalWorkTime = 0; // ms
     qint64 startCount = 0;
     qint64 stopCount = 0;
+    // Inside a read the saves are collected and written once after its last line.
+    bool statisticsCollecting = false;
+    StatisticsRecord::Batch statisticsBatch;
 
     // Run bookkeeping
     int runNormalRepeat = 0;

@@ -195,6 +195,7 @@ void MainWindow::readSerialData()
     QTextCursor logEdit(ui->logTextEdit->document());
     logEdit.beginEditBlock();
     logInBatch = true;
+    statisticsCollecting = true;
     QString line;
     while (receiveBuffer.nextLine(&line)) {
         if (!isHiddenFromLog(line))
@@ -205,6 +206,8 @@ void MainWindow::readSerialData()
         appendLog(QStringLiteral("⚠️ Буфер переполнен"), true);
     logInBatch = false;
     logEdit.endEditBlock();
+    // The statistics saves of this read reach the record before the next read.
+    writeCollectedStatistics();
     if (follow)
         bar->setValue(bar->maximum());
 }

@@ -1,4 +1,6 @@
-# GUI-free rules of the receive path: line framing and report-line rules.
+# GUI-free rules of the receive path: line framing, report-line rules and the
+# statistics record's writes.
 ruziro_area_library(ruziro_rules
     ${CMAKE_CURRENT_LIST_DIR}/lineframer.cpp ${CMAKE_CURRENT_LIST_DIR}/lineframer.h
-    ${CMAKE_CURRENT_LIST_DIR}/reportrules.cpp ${CMAKE_CURRENT_LIST_DIR}/reportrules.h)
+    ${CMAKE_CURRENT_LIST_DIR}/reportrules.cpp ${CMAKE_CURRENT_LIST_DIR}/reportrules.h
+    ${CMAKE_CURRENT_LIST_DIR}/statisticsrecord.cpp ${CMAKE_CURRENT_LIST_DIR}/statisticsrecord.h)

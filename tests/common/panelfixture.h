@@ -76,6 +76,8 @@ public:
     QDateTime &periodStartDateTime() { return w.periodStartDateTime; }
     QDateTime &sessionStartDateTime() { return w.sessionStartDateTime; }
     StatisticsDialog *statisticsDialog() { return w.statisticsDialog; }
+    int &runNormalRepeat() { return w.runNormalRepeat; }
+    int &runNormalWork() { return w.runNormalWork; }
 
 private:
     MainWindow &w;
