@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "app/buttonlooks.h"
+#include "app/logdrawing.h"
 #include "app/mainwindowui.h"
 #include "dialogs/statisticsdialog.h"
 #include "profiles/profilestore.h"
@@ -55,6 +56,8 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     // Nothing edits the log, so an undo history would only keep a second copy of
     // every line.
     ui->logTextEdit->document()->setUndoRedoEnabled(false);
+    if (!env.baselineReceivePath)
+        logDrawing = new LogDrawing(ui->logTextEdit);
 
     appendLog(QStringLiteral("Приложение запущено. Нажмите 'Обновить' для поиска COM-портов"));
     on_refreshPortsButton_clicked();

@@ -14,6 +14,7 @@
 #include <QString>
 #include <memory>
 
+class LogDrawing;
 class MainWindowUi;
 class ProfileStore;
 class StatisticsDialog;
@@ -147,7 +148,8 @@ private:
     bool sendLocked = false;
     QElapsedTimer lastWrite; // when the last command went out
     bool compactLog = false;
-    bool logInBatch = false; // lines of one read: the view follows the end once, after the read
+    bool logInBatch = false;          // lines of one read: the view follows the end once, after the read
+    LogDrawing *logDrawing = nullptr; // null when the log is drawn as before
     bool tooltipsEnabled = true;
 
     // Mirror of the device's settings

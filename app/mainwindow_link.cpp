@@ -195,7 +195,7 @@ void MainWindow::readSerialData()
     QTextCursor logEdit(ui->logTextEdit->document());
     logEdit.beginEditBlock();
     logInBatch = true;
-    statisticsCollecting = true;
+    statisticsCollecting = !env.baselineReceivePath;
     QString line;
     while (receiveBuffer.nextLine(&line)) {
         if (!isHiddenFromLog(line))

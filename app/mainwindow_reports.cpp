@@ -94,10 +94,10 @@ namespace {
 
 // The device repeats its mode and identifier in every settings report; setting an
 // unchanged style sheet again would re-polish the widget each time for nothing.
-void setSheetIfChanged(QWidget *widget, const char *sheet)
+void setSheetIfChanged(QWidget *widget, const char *sheet, bool always = false)
 {
     const QString text = QString::fromUtf8(sheet);
-    if (widget->styleSheet() != text)
+    if (always || widget->styleSheet() != text)
         widget->setStyleSheet(text);
 }
 
@@ -112,13 +112,13 @@ void setCaptionIfChanged(QPushButton *button, const char *caption)
 
 void MainWindow::applyAutonomousLook()
 {
-    setSheetIfChanged(ui->autonomousButton, Looks::AutonomousStyle);
+    setSheetIfChanged(ui->autonomousButton, Looks::AutonomousStyle, env.baselineReceivePath);
     setCaptionIfChanged(ui->autonomousButton, Looks::AutonomousCaption);
 }
 
 void MainWindow::applyLinkLook()
 {
-    setSheetIfChanged(ui->autonomousButton, Looks::LinkStyle);
+    setSheetIfChanged(ui->autonomousButton, Looks::LinkStyle, env.baselineReceivePath);
     setCaptionIfChanged(ui->autonomousButton, Looks::LinkCaption);
 }
 
@@ -166,6 +166,6 @@ void MainWindow::applySettingsLine(const QString &line)
     }
     if (update.maskedId) {
         ui->idDisplayLabel->setText(QStringLiteral("ID: ") + *update.maskedId);
-        setSheetIfChanged(ui->idDisplayLabel, Looks::IdLabelReportedStyle);
+        setSheetIfChanged(ui->idDisplayLabel, Looks::IdLabelReportedStyle, env.baselineReceivePath);
     }
 }

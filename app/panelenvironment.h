@@ -18,6 +18,11 @@ struct PanelEnvironment
     std::function<QStringList()> platformPorts; // port names the platform lists
     QString profileFilePath;                    // the profile file
     QString announceFolder;                     // where device simulators announce their ports
+    // The receive path as it was before it was tuned, for the benchmarks to measure
+    // against: every paragraph of the log shaped again at every paint (no
+    // app/logdrawing.h), each statistics save written at once, the autonomous look
+    // and the identifier's sheet set on every report.
+    bool baselineReceivePath = false;
 
     static PanelEnvironment defaults();
 

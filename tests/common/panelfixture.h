@@ -76,6 +76,7 @@ public:
     QDateTime &periodStartDateTime() { return w.periodStartDateTime; }
     QDateTime &sessionStartDateTime() { return w.sessionStartDateTime; }
     StatisticsDialog *statisticsDialog() { return w.statisticsDialog; }
+    LogDrawing *logDrawing() { return w.logDrawing; }
     int &runNormalRepeat() { return w.runNormalRepeat; }
     int &runNormalWork() { return w.runNormalWork; }
 
