@@ -216,9 +216,9 @@ int main(int argc, char *argv[])
     if (ReceiveAB::runChildIfAsked(argc, argv, &childExit))
         return childExit;
     isolateUserFolders();
-    if (argc > 1 && qstrcmp(argv[1], "--ab") == 0) { // the A/B tables alone
+    if (argc > 1 && qstrncmp(argv[1], "--ab", 4) == 0) { // the A/B tables alone (--ab-bulk: one)
         QCoreApplication app(argc, argv);
-        ReceiveAB::printTables(QCoreApplication::applicationFilePath());
+        ReceiveAB::printTables(QCoreApplication::applicationFilePath(), qstrcmp(argv[1], "--ab-bulk") == 0);
         return 0;
     }
     QApplication app(argc, argv);

@@ -195,10 +195,15 @@ int child(const Path &path, const QString &measure)
             return 1;
         report("burst_stall_ms", stall);
         c.settle();
-        const int blocksBefore = c.log()->blockCount();
-        malloc_trim(0);
-        const double heapBefore = heapBytes();
+        // The heap between two equal pushes, so that the buffers a push leaves behind
+        // are in both figures.
         if (!c.push(DeviceMix::make(MemoryLines, -1, 2000), nullptr, nullptr, nullptr))
+            return 1;
+        c.settle();
+        malloc_trim(0);
+        const int blocksBefore = c.log()->blockCount();
+        const double heapBefore = heapBytes();
+        if (!c.push(DeviceMix::make(MemoryLines, -1, 2500), nullptr, nullptr, nullptr))
             return 1;
         c.settle();
         malloc_trim(0);
@@ -374,13 +379,14 @@ void bulkTable(const QString &title, const QString &program, const QStringList &
                               "record write per statistics save, looks set on every report); tuned = as the "
                               "panel is built (layouts kept near the view, one record write per read, looks "
                               "set when they change)."));
-    table.note(
-        QStringLiteral("each round runs every path in a child process of its own, in turn; CPU is the "
-                       "child's CPU time per line of a %1-line run of the mix at full speed; heap is "
-                       "glibc's heap in use after %2 lines, per 1 000 log lines; kept layouts at most %3.")
-            .arg(BulkLines)
-            .arg(MemoryLines)
-            .arg(LogDrawing::MaxKeptLayouts));
+    table.note(QStringLiteral(
+                   "each round runs every path in a child process of its own, in turn; CPU is the "
+                   "child's CPU time per line of a %1-line run of the mix at full speed; heap is the growth "
+                   "of glibc's heap in use over a second run of %2 lines, per 1 000 log lines it "
+                   "added; kept layouts at most %3.")
+                   .arg(BulkLines)
+                   .arg(MemoryLines)
+                   .arg(LogDrawing::MaxKeptLayouts));
     table.print();
 }
 
@@ -448,10 +454,12 @@ bool runChildIfAsked(int argc, char **argv, int *exitCode)
     return true;
 }
 
-void printTables(const QString &program)
+void printTables(const QString &program, bool bulkOnly)
 {
     const QStringList all{QStringLiteral("today"), QStringLiteral("tuned")};
     bulkTable(QStringLiteral("colour emoji shown"), program, all, QProcessEnvironment::systemEnvironment());
+    if (bulkOnly)
+        return;
     paceTable(program);
     flatTable(program);
 

@@ -14,7 +14,8 @@ namespace ReceiveAB {
 // for it (the result then is the exit code in *exitCode).
 bool runChildIfAsked(int argc, char **argv, int *exitCode);
 
-// The parent's side: runs the children and prints the tables.
-void printTables(const QString &program);
+// The parent's side: runs the children and prints the tables (with bulkOnly, only
+// the full-speed table with colour emoji).
+void printTables(const QString &program, bool bulkOnly = false);
 
 } // namespace ReceiveAB
