@@ -4,6 +4,7 @@
 #include "app/buttonlooks.h"
 #include "app/elidedcombotext.h"
 #include "app/logmenu.h"
+#include "app/logdrawing.h"
 #include "app/mainwindowui.h"
 #include "dialogs/buttondimming.h"
 #include "dialogs/statisticsdialog.h"
@@ -70,6 +71,8 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     logMenu = new LogMenu(
         ui->logTextEdit, env.prompts, [this](const QString &text, bool error) { appendLog(text, error); },
         this);
+    if (!env.baselineReceivePath)
+        logDrawing = new LogDrawing(ui->logTextEdit);
 
     setUpLinkWatch();
     appendLog(QStringLiteral("Приложение запущено. Нажмите 'Обновить' для поиска COM-портов"));
@@ -105,6 +108,7 @@ MainWindow::~MainWindow()
         QThread::msleep(500);
         serialPort->close();
     }
+    writeCollectedStatistics();
     saveStatistics();
     if (serialPort) {
         if (serialPort->isOpen())

@@ -2,6 +2,7 @@
 
 #include "app/lineframer.h"
 #include "app/panelenvironment.h"
+#include "app/statisticsrecord.h"
 #include "profiles/profile.h"
 #include "runs/runrecord.h"
 
@@ -18,6 +19,7 @@ class ElidedComboText;
 class LinkWatcher;
 class DayJournal;
 class LogMenu;
+class LogDrawing;
 class MainWindowUi;
 class NoAnswerWatch;
 class ProfileStore;
@@ -180,6 +182,7 @@ private:
     void loadStatistics();
     void saveStatistics();
     void statisticsResetNotConfirmed();
+    void writeCollectedStatistics();
 
     // --- state -------------------------------------------------------------
     PanelEnvironment env;
@@ -190,7 +193,8 @@ private:
     bool sendLocked = false;
     QElapsedTimer lastWrite; // when the last command went out
     bool compactLog = false;
-    bool logInBatch = false; // lines of one read: the view follows the end once, after the read
+    bool logInBatch = false;          // lines of one read: the view follows the end once, after the read
+    LogDrawing *logDrawing = nullptr; // null when the log is drawn as before
     bool tooltipsEnabled = true;
     DayJournal *journal = nullptr; // every shown log line, with its time and port, in a file per day
     LogMenu *logMenu = nullptr;    // the log's context menu: save and copy the whole log
@@ -227,6 +231,9 @@ private:
     qint64 totalWorkTime = 0; // ms
     qint64 startCount = 0;
     qint64 stopCount = 0;
+    // Inside a read the saves are collected and written once after its last line.
+    bool statisticsCollecting = false;
+    StatisticsRecord::Batch statisticsBatch;
 
     // Run bookkeeping
     int runNormalRepeat = 0;

@@ -228,6 +228,7 @@ void MainWindow::readSerialData()
     QTextCursor logEdit(ui->logTextEdit->document());
     logEdit.beginEditBlock();
     logInBatch = true;
+    statisticsCollecting = !env.baselineReceivePath;
     QString line;
     bool anyLine = false;
     bool bootBanner = false;
@@ -247,6 +248,8 @@ void MainWindow::readSerialData()
         appendLog(QStringLiteral("⚠️ Буфер переполнен"), true);
     logInBatch = false;
     logEdit.endEditBlock();
+    // The statistics saves of this read reach the record before the next read.
+    writeCollectedStatistics();
     if (follow)
         bar->setValue(bar->maximum());
     if (bootBanner && portIsOpen())

@@ -96,16 +96,36 @@ bool MainWindow::handleControlModeLine(const QString &line)
     return false;
 }
 
+namespace {
+
+// The device repeats its mode and identifier in every settings report; setting an
+// unchanged style sheet again would re-polish the widget each time for nothing.
+void setSheetIfChanged(QWidget *widget, const char *sheet, bool always = false)
+{
+    const QString text = QString::fromUtf8(sheet);
+    if (always || widget->styleSheet() != text)
+        widget->setStyleSheet(text);
+}
+
+void setCaptionIfChanged(QPushButton *button, const char *caption)
+{
+    const QString text = QString::fromUtf8(caption);
+    if (button->text() != text)
+        button->setText(text);
+}
+
+} // namespace
+
 void MainWindow::applyAutonomousLook()
 {
-    ui->autonomousButton->setStyleSheet(QString::fromUtf8(Looks::AutonomousStyle));
-    ui->autonomousButton->setText(QString::fromUtf8(Looks::AutonomousCaption));
+    setSheetIfChanged(ui->autonomousButton, Looks::AutonomousStyle, env.baselineReceivePath);
+    setCaptionIfChanged(ui->autonomousButton, Looks::AutonomousCaption);
 }
 
 void MainWindow::applyLinkLook()
 {
-    ui->autonomousButton->setStyleSheet(QString::fromUtf8(Looks::LinkStyle));
-    ui->autonomousButton->setText(QString::fromUtf8(Looks::LinkCaption));
+    setSheetIfChanged(ui->autonomousButton, Looks::LinkStyle, env.baselineReceivePath);
+    setCaptionIfChanged(ui->autonomousButton, Looks::LinkCaption);
 }
 
 // The settings tests run on every line that gets this far, not only inside the
@@ -167,6 +187,6 @@ void MainWindow::applySettingsLine(const QString &line)
     if (update.maskedId) {
         reportedDeviceId = *update.maskedId;
         ui->idDisplayLabel->setText(QStringLiteral("ID: ") + *update.maskedId);
-        ui->idDisplayLabel->setStyleSheet(QString::fromUtf8(Looks::IdLabelReportedStyle));
+        setSheetIfChanged(ui->idDisplayLabel, Looks::IdLabelReportedStyle, env.baselineReceivePath);
     }
 }

@@ -36,15 +36,30 @@ void MainWindow::loadStatistics()
 
 void MainWindow::saveStatistics()
 {
+    StatisticsRecord::Values values;
+    values.totalCycles = totalCycles;
+    values.totalWorkTime = totalWorkTime;
+    values.startCount = startCount;
+    values.stopCount = stopCount;
+    values.firstStart = firstStartDateTime;
+    values.lastReset = lastResetDateTime;
+    // A statistics report is several lines in one read; each save would rewrite and
+    // sync the record, so inside a read they are written together at its end.
+    if (statisticsCollecting) {
+        statisticsBatch.collect(values);
+        return;
+    }
     QSettings record(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
-    record.setValue(QStringLiteral("totalCycles"), totalCycles);
-    record.setValue(QStringLiteral("totalWorkTime"), totalWorkTime);
-    record.setValue(QStringLiteral("startCount"), startCount);
-    record.setValue(QStringLiteral("stopCount"), stopCount);
-    if (firstStartDateTime.isValid())
-        record.setValue(QStringLiteral("firstStartDateTime"), firstStartDateTime.toString(Qt::ISODate));
-    if (lastResetDateTime.isValid())
-        record.setValue(QStringLiteral("lastResetDateTime"), lastResetDateTime.toString(Qt::ISODate));
+    StatisticsRecord::write(record, values);
+}
+
+void MainWindow::writeCollectedStatistics()
+{
+    statisticsCollecting = false;
+    if (statisticsBatch.isEmpty())
+        return;
+    QSettings record(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
+    statisticsBatch.writeTo(record);
 }
 
 bool MainWindow::handleStatisticsLine(const QString &line)

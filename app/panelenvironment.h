@@ -23,6 +23,11 @@ struct PanelEnvironment
     QString journalFolder;                              // the day journal's files; empty: no journal
     std::function<QDateTime()> journalClock;            // the journal's clock; empty: the system clock
     QString runsFilePath;                               // the run journal
+    // The receive path as it was before it was tuned, for the benchmarks to measure
+    // against: every paragraph of the log shaped again at every paint (no
+    // app/logdrawing.h), each statistics save written at once, the autonomous look
+    // and the identifier's sheet set on every report.
+    bool baselineReceivePath = false;
 
     static PanelEnvironment defaults();
 

@@ -1,5 +1,7 @@
-# GUI-free rules: line framing, report-line rules and what a start sends.
+# GUI-free rules: line framing, report-line rules, what a start sends and the
+# statistics record's writes.
 ruziro_area_library(ruziro_rules
     ${CMAKE_CURRENT_LIST_DIR}/lineframer.cpp ${CMAKE_CURRENT_LIST_DIR}/lineframer.h
     ${CMAKE_CURRENT_LIST_DIR}/reportrules.cpp ${CMAKE_CURRENT_LIST_DIR}/reportrules.h
-    ${CMAKE_CURRENT_LIST_DIR}/startplan.cpp ${CMAKE_CURRENT_LIST_DIR}/startplan.h)
+    ${CMAKE_CURRENT_LIST_DIR}/startplan.cpp ${CMAKE_CURRENT_LIST_DIR}/startplan.h
+    ${CMAKE_CURRENT_LIST_DIR}/statisticsrecord.cpp ${CMAKE_CURRENT_LIST_DIR}/statisticsrecord.h)

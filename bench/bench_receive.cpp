@@ -10,6 +10,7 @@
 #include "app/lineframer.h"
 #include "bench/benchsupport.h"
 #include "bench/devicemix.h"
+#include "bench/receive_ab.h"
 #include "simulator/pseudoterminal.h"
 #include "tests/common/panelfixture.h"
 
@@ -211,7 +212,15 @@ QString rate(double wallUs, double cpuUs)
 
 int main(int argc, char *argv[])
 {
+    int childExit = 0;
+    if (ReceiveAB::runChildIfAsked(argc, argv, &childExit))
+        return childExit;
     isolateUserFolders();
+    if (argc > 1 && qstrncmp(argv[1], "--ab", 4) == 0) { // the A/B tables alone (--ab-bulk: one)
+        QCoreApplication app(argc, argv);
+        ReceiveAB::printTables(QCoreApplication::applicationFilePath(), qstrcmp(argv[1], "--ab-bulk") == 0);
+        return 0;
+    }
     QApplication app(argc, argv);
     const QString platform = platformName();
 
@@ -346,5 +355,9 @@ int main(int argc, char *argv[])
                   ratio(cost.wallUs, framerUs));
     }
     kinds.print();
+
+    // Today's path against the tuned one, figure by figure (RUZIRO_BENCH_AB=0 skips).
+    if (qEnvironmentVariable("RUZIRO_BENCH_AB") != QLatin1String("0"))
+        ReceiveAB::printTables(QCoreApplication::applicationFilePath());
     return 0;
 }

@@ -78,6 +78,9 @@ public:
     StatisticsDialog *statisticsDialog() { return w.statisticsDialog; }
     bool waitingForDevice() const { return w.linkWatcher && w.linkWatcher->isWaiting(); }
     QLabel *noAnswerLabel() { return w.noAnswerLabel; }
+    LogDrawing *logDrawing() { return w.logDrawing; }
+    int &runNormalRepeat() { return w.runNormalRepeat; }
+    int &runNormalWork() { return w.runNormalWork; }
 
 private:
     MainWindow &w;

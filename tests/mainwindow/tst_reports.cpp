@@ -29,6 +29,8 @@ private slots:
     void boostPhaseDropsRunStartLine();
     void controlModeLines_data();
     void controlModeLines();
+    void repeatedReportKeepsLook_data();
+    void repeatedReportKeepsLook();
     void statisticsLineStopsHandling();
     void timerReadyWritesBlankLine();
     void estimateLines_data();
@@ -282,6 +284,71 @@ void ReportsTest::controlModeLines()
         probe.ui().autonomousButton->styleSheet().contains(caption.contains("LINK") ? "#c45a5a" : "#4a8f4a"));
     QCOMPARE(probe.log().mid(start), logged);
     QCOMPARE(probe.pauseSeconds(), 1); // the handling stopped
+}
+
+// Counts the style changes a widget goes through.
+class StyleChangeCounter : public QObject
+{
+public:
+    explicit StyleChangeCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
+
+void ReportsTest::repeatedReportKeepsLook_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("link") << "📌 РЕЖИМ РАБОТЫ: LINK"
+                          << "autonomousButton"
+                          << "🔒 LINK";
+    QTest::newRow("autonomous") << "📌 РЕЖИМ РАБОТЫ: АВТОНОМНЫЙ"
+                                << "autonomousButton"
+                                << "🔓 АВТОНОМНЫЙ";
+    QTest::newRow("identifier") << "🆔 Маскированный номер: 255"
+                                << "idDisplayLabel"
+                                << "ID: 0X000000FF";
+}
+
+// A report that repeats the look already shown leaves the widget's style alone;
+// the next change of look still shows.
+void ReportsTest::repeatedReportKeepsLook()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, widget);
+    QFETCH(QString, shown);
+
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    MainWindowProbe probe(*window);
+    probe.showReadyLayout();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *target = window->findChild<QWidget *>(widget);
+    QVERIFY(target);
+    probe.interpretLine(line);
+    const QString sheet = target->styleSheet();
+    StyleChangeCounter changes(target);
+    for (int i = 0; i < 3; ++i)
+        probe.interpretLine(line);
+    QCOMPARE(changes.count, 0);
+    QCOMPARE(target->styleSheet(), sheet);
+    QCOMPARE(target->property("text").toString(), shown);
+
+    if (widget == QLatin1String("autonomousButton")) {
+        probe.interpretLine(shown.contains("LINK") ? "📌 РЕЖИМ РАБОТЫ: АВТОНОМНЫЙ" : "📌 РЕЖИМ РАБОТЫ: LINK");
+        QVERIFY(changes.count > 0);
+        QVERIFY(target->styleSheet() != sheet);
+    }
 }
 
 void ReportsTest::statisticsLineStopsHandling()

@@ -20,6 +20,7 @@ private slots:
     void dateLines_data();
     void dateLines();
     void recordWrittenAndReadBack();
+    void recordAfterAReadEqualsPerLineSaves();
     void damagedRecordDoesNotStopStartup();
     void resetConfirmation();
     void resetRequestSendsCode();
@@ -34,6 +35,15 @@ static QVariant recorded(const QString &key)
 {
     const QSettings r(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
     return r.value(key);
+}
+
+static QMap<QString, QString> wholeRecord()
+{
+    const QSettings r(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
+    QMap<QString, QString> out;
+    for (const QString &key : r.allKeys())
+        out.insert(key, r.value(key).toString());
+    return out;
 }
 
 void StatsTest::init()
@@ -133,6 +143,62 @@ void StatsTest::recordWrittenAndReadBack()
     MainWindowProbe probe(*window);
     QCOMPARE(probe.firstStartDateTime(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
     QCOMPARE(probe.totalCycles(), 0); // counters come from the device, not the record
+}
+
+// A statistics report comes in one read; its saves reach the record together after
+// the read, leaving exactly what a save per line leaves.
+void StatsTest::recordAfterAReadEqualsPerLineSaves()
+{
+    const QStringList lines{
+        "📅 Дата первого запуска: 05.03.2024",
+        "Запусков: 12",
+        "Циклов: 900",
+        "Циклов: 900",                        // unchanged, saved again
+        "📅 Дата первого запуска: 31.02.2024", // impossible: the held date stays
+        "✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ",              // a run's end counts without a save
+        "Время работы: 3725",
+        "📅 Начало статистики: 01.12.2026",
+        "Остановок: 4",
+        "✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ", // after the last save: not in the record
+    };
+    const auto seedRecord = [] {
+        QSettings r(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
+        r.clear();
+        r.setValue("lastResetDateTime", "not a date"); // read as unset, so never written over
+        r.sync();
+    };
+
+    // Each line handled on its own: every save written at once.
+    seedRecord();
+    QMap<QString, QString> perLine;
+    {
+        PanelFixture fx;
+        auto window = fx.makeWindow();
+        MainWindowProbe probe(*window);
+        probe.runNormalRepeat() = 3;
+        probe.runNormalWork() = 500;
+        for (const QString &line : lines)
+            probe.interpretLine(line);
+        QCOMPARE(probe.totalCycles(), 906);
+        perLine = wholeRecord();
+    }
+    QCOMPARE(perLine.value("totalCycles"), QStringLiteral("903"));
+    QCOMPARE(perLine.value("lastResetDateTime"), QStringLiteral("not a date"));
+
+    // The same lines in one read from the device.
+    seedRecord();
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.runNormalRepeat() = 3;
+    probe.runNormalWork() = 500;
+    QVERIFY(fx.pty.writeRaw((lines.join("\r\n") + "\r\n").toUtf8()));
+    QTRY_COMPARE_WITH_TIMEOUT(probe.totalCycles(), 906, 10000);
+    const QMap<QString, QString> perRead = wholeRecord();
+    QCOMPARE(perRead.keys(), perLine.keys());
+    for (const QString &key : perLine.keys())
+        QCOMPARE(perRead.value(key), perLine.value(key));
 }
 
 void StatsTest::damagedRecordDoesNotStopStartup()

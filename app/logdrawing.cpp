@@ -1,0 +1,104 @@
+#include "app/logdrawing.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+
+LogDrawing::LogDrawing(QTextEdit *edit) : QObject(edit), m_edit(edit)
+{
+    connect(edit->document(), &QTextDocument::contentsChange, this, &LogDrawing::onContentsChange);
+    connect(edit->verticalScrollBar(), &QScrollBar::valueChanged, this, &LogDrawing::onScrolled);
+}
+
+int LogDrawing::visibleLines() const
+{
+    const int lineHeight = qMax(1, QFontMetrics(m_edit->font()).lineSpacing());
+    return m_edit->viewport()->height() / lineHeight + 1;
+}
+
+// New paragraphs: those that will show (the view follows the end while it is at the
+// end) are told to keep their shaped text before they are laid out.
+void LogDrawing::onContentsChange(int from, int, int charsAdded)
+{
+    QTextDocument *document = m_edit->document();
+    // Paragraphs gone (the log was cleared) took their layouts with them.
+    const int count = document->blockCount();
+    m_kept.removeIf([count](int number) { return number >= count; });
+
+    const QScrollBar *bar = m_edit->verticalScrollBar();
+    if (bar->value() < bar->maximum())
+        return; // the operator reads further up; the view stays there
+    const QTextBlock first = document->findBlock(from);
+    const QTextBlock last = document->findBlock(from + charsAdded);
+    if (!first.isValid() || !last.isValid())
+        return;
+    const int near = 2 * visibleLines();
+    const int start = qMax(first.blockNumber(), last.blockNumber() - near + 1);
+    for (QTextBlock block = document->findBlockByNumber(start); block.isValid(); block = block.next()) {
+        keep(block);
+        if (block == last)
+            break;
+    }
+    releaseOutside(last.blockNumber() - near + 1, last.blockNumber());
+}
+
+void LogDrawing::onScrolled()
+{
+    const QTextBlock top = m_edit->cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock bottom = m_edit->cursorForPosition(QPoint(0, m_edit->viewport()->height())).block();
+    if (!top.isValid() || !bottom.isValid())
+        return;
+    const int margin = visibleLines();
+    const int first = qMax(0, top.blockNumber() - margin);
+    const int last = bottom.blockNumber() + margin;
+    for (QTextBlock block = m_edit->document()->findBlockByNumber(first); block.isValid();
+         block = block.next()) {
+        if (block.blockNumber() > last)
+            break;
+        keep(block);
+    }
+    releaseOutside(first, last);
+}
+
+void LogDrawing::keep(const QTextBlock &block)
+{
+    QTextLayout *layout = block.layout();
+    if (!layout || m_kept.contains(block.blockNumber()))
+        return;
+    layout->setCacheEnabled(true);
+    m_kept.append(block.blockNumber());
+    while (m_kept.size() > MaxKeptLayouts)
+        release(m_kept.takeFirst());
+}
+
+void LogDrawing::releaseOutside(int first, int last)
+{
+    for (qsizetype i = m_kept.size() - 1; i >= 0; --i) {
+        const int number = m_kept.at(i);
+        if (number < first || number > last) {
+            m_kept.removeAt(i);
+            release(number);
+        }
+    }
+}
+
+// A layout lets go of its shaped text at the end of a draw when it is not asked to
+// keep it; a draw clipped away from all of its lines draws nothing and does just that.
+void LogDrawing::release(int blockNumber)
+{
+    const QTextBlock block = m_edit->document()->findBlockByNumber(blockNumber);
+    QTextLayout *layout = block.isValid() ? block.layout() : nullptr;
+    if (!layout)
+        return;
+    layout->setCacheEnabled(false);
+    if (layout->lineCount() == 0)
+        return;
+    static QImage canvas(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    layout->draw(&painter, QPointF(), {}, QRectF(0, -1e6, 1, 1));
+}
