@@ -350,92 +350,92 @@ private:
         question.show();
         if (QTest::qWaitForWindowExposed(&question))
             shoot(QStringLiteral("7-question"));
+    }
 
-        RunJournalWindow *openRunJournal()
-        {
-            auto *dialog = m_window.findChild<StatisticsDialog *>();
-            auto *button = dialog ? child<QPushButton>(dialog, "journalButton") : nullptr;
-            if (!button)
-                return nullptr;
-            QTest::mouseClick(button, Qt::LeftButton);
-            RunJournalWindow *journal = dialog->runJournalWindow();
-            if (!journal || !QTest::qWaitForWindowExposed(journal) ||
-                !waitFor([journal] { return !journal->isReading(); },
-                         QStringLiteral("the journal to be read")))
-                return nullptr;
-            return journal;
+    RunJournalWindow *openRunJournal()
+    {
+        auto *dialog = m_window.findChild<StatisticsDialog *>();
+        auto *button = dialog ? child<QPushButton>(dialog, "journalButton") : nullptr;
+        if (!button)
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        RunJournalWindow *journal = dialog->runJournalWindow();
+        if (!journal || !QTest::qWaitForWindowExposed(journal) ||
+            !waitFor([journal] { return !journal->isReading(); }, QStringLiteral("the journal to be read")))
+            return nullptr;
+        return journal;
+    }
+
+    // One window alone, as the screen shows it.
+    void shootWindow(const QString &name, QWidget *window)
+    {
+        QTest::qWait(500);
+        window->raise();
+        QTest::qWait(300);
+        QPixmap shot;
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            shot = window->grab();
+        } else {
+            const QRect area = window->frameGeometry() & QGuiApplication::primaryScreen()->geometry();
+            shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                area.height());
         }
+        const QString path = QDir(m_output).filePath(name + QStringLiteral(".png"));
+        if (shot.isNull() || !shot.save(path, "PNG", 0))
+            say(QStringLiteral("could not write %1").arg(path));
+        else
+            std::printf("%s\n", QFile::encodeName(path).constData());
+    }
 
-        // One window alone, as the screen shows it.
-        void shootWindow(const QString &name, QWidget *window)
-        {
-            QTest::qWait(500);
-            window->raise();
-            QTest::qWait(300);
-            QPixmap shot;
-            if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-                shot = window->grab();
-            } else {
-                const QRect area = window->frameGeometry() & QGuiApplication::primaryScreen()->geometry();
-                shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
-                                                                    area.height());
+    // The panel's windows as the screen shows them, dialogs included (they are
+    // windows of their own), cut to the area they cover. Without a display the
+    // offscreen screen is smaller than the window, so there each window paints
+    // itself into the picture at its place instead.
+    void shoot(const QString &name)
+    {
+        QTest::qWait(500); // the display catches up with the last repaints
+        const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+        QList<QWidget *> windows;
+        QRect area;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = w->windowType();
+            if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
+                windows << w;
+                area |= offscreen ? w->geometry() : w->frameGeometry();
             }
-            const QString path = QDir(m_output).filePath(name + QStringLiteral(".png"));
-            if (shot.isNull() || !shot.save(path, "PNG", 0))
-                say(QStringLiteral("could not write %1").arg(path));
-            else
-                std::printf("%s\n", QFile::encodeName(path).constData());
         }
 
-        // The panel's windows as the screen shows them, dialogs included (they are
-        // windows of their own), cut to the area they cover. Without a display the
-        // offscreen screen is smaller than the window, so there each window paints
-        // itself into the picture at its place instead.
-        void shoot(const QString &name)
-        {
-            QTest::qWait(500); // the display catches up with the last repaints
-            const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
-            QList<QWidget *> windows;
-            QRect area;
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                const Qt::WindowType type = w->windowType();
-                if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
-                    windows << w;
-                    area |= offscreen ? w->geometry() : w->frameGeometry();
-                }
-            }
-
-            QPixmap shot;
-            if (offscreen) {
-                shot = QPixmap(area.size());
-                shot.fill(Qt::black);
-                QPainter painter(&shot);
-                for (QWidget *w : std::as_const(windows)) // in the order they were opened
-                    painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
-            } else {
-                QScreen *screen = QGuiApplication::primaryScreen();
-                area &= screen->geometry();
-                shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-            }
-            const QString path = QDir(m_output).filePath(name + QStringLiteral(".png"));
-            if (shot.isNull() || !shot.save(path, "PNG", 0))
-                say(QStringLiteral("could not write %1").arg(path));
-            else
-                std::printf("%s\n", QFile::encodeName(path).constData());
+        QPixmap shot;
+        if (offscreen) {
+            shot = QPixmap(area.size());
+            shot.fill(Qt::black);
+            QPainter painter(&shot);
+            for (QWidget *w : std::as_const(windows)) // in the order they were opened
+                painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+        } else {
+            QScreen *screen = QGuiApplication::primaryScreen();
+            area &= screen->geometry();
+            shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
         }
+        const QString path = QDir(m_output).filePath(name + QStringLiteral(".png"));
+        if (shot.isNull() || !shot.save(path, "PNG", 0))
+            say(QStringLiteral("could not write %1").arg(path));
+        else
+            std::printf("%s\n", QFile::encodeName(path).constData());
+    }
 
-        int fail(const QString &why)
-        {
-            say(why);
-            shoot(QStringLiteral("failed"));
-            return 1;
-        }
+    int fail(const QString &why)
+    {
+        say(why);
+        shoot(QStringLiteral("failed"));
+        return 1;
+    }
 
-        MainWindow &m_window;
-        QString m_output;
-        QString m_profileFile;
-        DialogServices m_services;
-    };
+    MainWindow &m_window;
+    QString m_output;
+    QString m_profileFile;
+    DialogServices m_services;
+};
 
 } // namespace
 
