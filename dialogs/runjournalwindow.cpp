@@ -122,7 +122,7 @@ RunJournalWindow::RunJournalWindow(const QString &filePath, DialogServices servi
 {
     setWindowTitle(QStringLiteral("📒 Журнал работ"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(980, 680);
+    resize(1180, 680); // every column of a row shows on a 1280-pixel screen
 
     fromEdit = new QDateEdit(this);
     toEdit = new QDateEdit(this);
