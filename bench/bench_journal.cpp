@@ -15,6 +15,7 @@
 #include "app/logmenu.h"
 #include "bench/benchsupport.h"
 #include "bench/devicemix.h"
+#include "bench/stallmeter.h"
 #include "journal/dayjournal.h"
 #include "journal/journalformat.h"
 #include "simulator/pseudoterminal.h"
@@ -39,42 +40,6 @@ constexpr int Runs = 5;         // runs per arm; the median counts
 constexpr int WriteBytes = 32 * 1024;
 constexpr int BigLog = 500000;
 constexpr int FlushWaitMs = 1000; // what the off runs wait, as the on runs wait for the file
-
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_timer.start();
-    }
-    double stopMs()
-    {
-        tick();
-        m_timer.stop();
-        return m_longest / 1e6;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 struct Panel
 {

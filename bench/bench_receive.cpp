@@ -11,6 +11,7 @@
 #include "bench/benchsupport.h"
 #include "bench/devicemix.h"
 #include "bench/receive_ab.h"
+#include "bench/stallmeter.h"
 #include "simulator/pseudoterminal.h"
 #include "tests/common/panelfixture.h"
 
@@ -34,44 +35,6 @@ constexpr int RunLines = 5000;        // lines per measured run
 constexpr int Runs = 3;               // runs per figure; the median counts
 constexpr int BurstLines = 1000;      // the burst whose longest stall is reported
 const int LogLevels[] = {0, 10000, 100000};
-
-// The longest gap between the ticks of a 1 ms timer: how long the event loop
-// could not answer (input, paint) at worst.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_timer.start();
-    }
-    double stopMs()
-    {
-        tick();
-        m_timer.stop();
-        return m_longest / 1e6;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 // A shown panel window connected to a fake device over a pseudo-terminal.
 struct ConnectedWindow

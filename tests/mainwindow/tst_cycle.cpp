@@ -2,6 +2,7 @@
 // wire, stops, the click lock, the end of a run, the mode switch and the
 // control-mode button.
 #include "common/devicefixture.h"
+#include "common/recipes.h"
 #include "common/testmain.h"
 
 #include "profiles/profilestore.h"
@@ -11,26 +12,6 @@
 #include <QSpinBox>
 
 namespace {
-
-// Loads a profile the way the selector does: stored first, then applied.
-void loadStored(MainWindow &window, const Profile &profile)
-{
-    MainWindowProbe(window).store()->addProfile(profile);
-    window.applyProfile(profile);
-}
-
-Profile recipe(int work, int repeat, int boostCount = 0)
-{
-    Profile p;
-    p.name = "0805";
-    p.type = "Резистор";
-    p.group = "Паста";
-    p.steps = {{work, repeat}};
-    p.boostEnabled = boostCount > 0;
-    p.boostCount = boostCount;
-    p.boostMultiplier = 1.5;
-    return p;
-}
 
 // The device's settings report as far as a start needs it: the work and repeat,
 // then the mode line that brings them into the boxes.

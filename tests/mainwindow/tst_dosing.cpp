@@ -2,6 +2,7 @@
 // the recipe while it is loaded, kept through the device's reports and followed
 // through an edit. End to end through a pseudo-terminal.
 #include "common/devicefixture.h"
+#include "common/recipes.h"
 #include "common/testmain.h"
 #include "dialogs/profileselectordialog.h"
 #include "profiles/profilestore.h"
@@ -11,25 +12,6 @@
 #include <QSpinBox>
 
 namespace {
-
-Profile recipe(int work, int repeat, int boostCount = 0)
-{
-    Profile p;
-    p.name = "0805";
-    p.type = "Резистор";
-    p.group = "Паста";
-    p.steps = {{work, repeat}};
-    p.boostEnabled = boostCount > 0;
-    p.boostCount = boostCount;
-    p.boostMultiplier = 1.5;
-    return p;
-}
-
-void loadStored(MainWindow &window, const Profile &profile)
-{
-    MainWindowProbe(window).store()->addProfile(profile);
-    window.applyProfile(profile);
-}
 
 // The device's answer to GET as far as the dispenser's dose goes.
 void reportDispenser(MainWindowProbe &probe, int work, int repeat)
@@ -152,10 +134,11 @@ void DosingTest::vacuumStartSendsTheShownWork()
     probe.ui().startStopButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
     QCOMPARE(fx.lines, (QStringList{"SET WORK=50", "SET REPEAT=2", "START"}));
-    QCOMPARE(probe.log().mid(start), (QStringList{"⚠️ Значение прибора 30 вне диапазона поля: "
-                                                  "отправлено "
-                                                  "50",
-                                                  "✅ Отправлено: START"}));
+    QCOMPARE(probe.log().mid(start),
+             (QStringList{"⚠️ Значение прибора 30 вне диапазона поля: "
+                          "отправлено "
+                          "50",
+                          "✅ Отправлено: START"}));
 }
 
 void DosingTest::reportKeepsTheLoadedRecipe_data()
