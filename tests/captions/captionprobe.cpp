@@ -1,5 +1,5 @@
-// caption_probe: builds the main window and the three dialogs with the panel's
-// application font, walks every state that changes a text, and prints each text
+// caption_probe: builds the main window, the three dialogs and the run journal's
+// window with the panel's application font, walks every state that changes a text, and prints each text
 // that does not fit its widget. tst_captions runs it once per screen scale (Qt's
 // scale factor is fixed when the application starts).
 //   caption_probe [--family NAME] [--all] [--lengthen OBJECTNAME]
@@ -16,6 +16,7 @@
 #include "common/userfolders.h"
 #include "dialogs/profileeditordialog.h"
 #include "dialogs/profileselectordialog.h"
+#include "dialogs/runjournalwindow.h"
 #include "dialogs/statisticsdialog.h"
 #include "profiles/profilestore.h"
 
@@ -25,8 +26,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QLabel>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -150,6 +153,10 @@ int main(int argc, char *argv[])
     probe.applyLinkLook();
     probe.ui().compactLogCheckBox->setChecked(true);
     window->applyProfile(probe.store()->profileAt(0));
+    // The status bar's warning when the device does not answer, with a typical port.
+    probe.noAnswerLabel()->setText(QStringLiteral("⚠️ Прибор не отвечает на /dev/ttyUSB0: проверьте порт, "
+                                                  "питание прибора и кабель"));
+    probe.noAnswerLabel()->show();
     walk(window.get());
 
     // A list that shortens its closed text opens wide enough for its longest item.
@@ -186,6 +193,17 @@ int main(int argc, char *argv[])
         stats.updateStatistics(1234567, 3600000ll * 999, 99999, 99999, date.addSecs(-3600 * 99), date, date);
         stats.show();
         walk(&stats);
+        stats.setResetPending(true); // the note under the grid, the reset button off
+        walk(&stats);
+    }
+    {
+        RunJournalWindow journal(fixture.runsFile(), services);
+        journal.open();
+        if (!QTest::qWaitFor([&journal] { return !journal.isReading(); }, 15000)) {
+            out() << "ERROR\tthe run journal was not read\n";
+            failed = true;
+        }
+        walk(&journal);
     }
 
     QList<CaptionWalk::Fit> sorted = fits.values();
