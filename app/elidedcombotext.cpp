@@ -16,7 +16,7 @@ constexpr int EditTextMargin = 2;
 
 } // namespace
 
-ElidedComboText::ElidedComboText(QComboBox *combo) : QObject(combo), m_combo(combo)
+ElidedComboText::ElidedComboText(QComboBox *combo) : QObject(combo), m_combo(combo), m_widget(combo)
 {
     // Tells a caption check that this box shortens what does not fit.
     combo->setProperty("elidesText", true);
@@ -73,6 +73,8 @@ void ElidedComboText::refresh()
 
 bool ElidedComboText::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_widget->inherits("QComboBox"))
+        return QObject::eventFilter(watched, event);
     QLineEdit *edit = m_combo->lineEdit();
     switch (event->type()) {
     case QEvent::Resize:

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QComboBox;
+class QWidget;
 
 // Lets an editable combo box whose items are wider than its edit field show them
 // whole where it can: the closed box draws the current text shortened with "…"
@@ -30,5 +31,9 @@ private:
     int room() const;
 
     QComboBox *m_combo;
+    // The same box seen as a widget: while Qt destroys it, its own destructor has
+    // already run and its edit still reports events here, which must not reach
+    // the combo box's functions.
+    QWidget *m_widget;
     bool m_tooltipsShown = false;
 };
