@@ -14,6 +14,7 @@
 //   bench_journal [menu]     (menu: only the save and copy table)
 #include "app/logmenu.h"
 #include "bench/benchsupport.h"
+#include "bench/connectedpanel.h"
 #include "bench/devicemix.h"
 #include "bench/stallmeter.h"
 #include "journal/dayjournal.h"
@@ -55,18 +56,7 @@ struct Panel
             return false;
         fixture.platformPorts = {pty.slavePath()};
         window = fixture.makeWindow();
-        window->show();
-        if (!waitShown(window.get()))
-            return false;
-        MainWindowProbe probe(*window);
-        probe.ui().portsCombo->setCurrentText(pty.slavePath());
-        probe.ui().connectPortButton->click();
-        if (!spinUntil([this] { return pty.isPeerConnected(); }, 3000))
-            return false;
-        QElapsedTimer wait;
-        wait.start();
-        spinUntil([&] { return wait.elapsed() > 1700; });
-        return probe.port() && probe.port()->isOpen();
+        return connectShownWindow(*window, pty);
     }
 
     QTextEdit *log() { return MainWindowProbe(*window).ui().logTextEdit; }

@@ -9,6 +9,7 @@
 // framer alone over the same bytes, in reads of 4 KB.
 #include "app/lineframer.h"
 #include "bench/benchsupport.h"
+#include "bench/connectedpanel.h"
 #include "bench/devicemix.h"
 #include "bench/receive_ab.h"
 #include "bench/stallmeter.h"
@@ -50,20 +51,7 @@ struct ConnectedWindow
             return false;
         fixture.platformPorts = {pty.slavePath()};
         window = fixture.makeWindow();
-        window->show();
-        if (!waitShown(window.get()))
-            return false;
-        MainWindowProbe probe(*window);
-        probe.ui().portsCombo->setCurrentText(pty.slavePath());
-        probe.ui().connectPortButton->click();
-        if (!spinUntil([this] { return pty.isPeerConnected(); }, 3000))
-            return false;
-        // Let the connect sequence (date, statistics and settings requests) go out
-        // before anything is measured.
-        QElapsedTimer wait;
-        wait.start();
-        spinUntil([&] { return wait.elapsed() > 1700; });
-        return probe.port() && probe.port()->isOpen();
+        return connectShownWindow(*window, pty);
     }
 
     QTextDocument *log() { return MainWindowProbe(*window).ui().logTextEdit->document(); }

@@ -3,6 +3,7 @@
 
 #include "app/logdrawing.h"
 #include "bench/benchsupport.h"
+#include "bench/connectedpanel.h"
 #include "bench/devicemix.h"
 #include "simulator/pseudoterminal.h"
 #include "tests/common/panelfixture.h"
@@ -75,18 +76,7 @@ struct Child
         PanelEnvironment env = fixture.environment();
         env.baselineReceivePath = path.baseline;
         window = std::make_unique<MainWindow>(env);
-        MainWindowProbe probe(*window);
-        window->show();
-        if (!waitShown(window.get()))
-            return false;
-        probe.ui().portsCombo->setCurrentText(pty.slavePath());
-        probe.ui().connectPortButton->click();
-        if (!spinUntil([this] { return pty.isPeerConnected(); }, 3000))
-            return false;
-        QElapsedTimer wait;
-        wait.start();
-        spinUntil([&] { return wait.elapsed() > 1700; });
-        return probe.port() && probe.port()->isOpen();
+        return connectShownWindow(*window, pty);
     }
 
     QTextDocument *log() { return MainWindowProbe(*window).ui().logTextEdit->document(); }
