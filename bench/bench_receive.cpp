@@ -7,6 +7,7 @@
 // each event-loop pass brings. The device's end lives in the same thread, as in
 // the panel's end-to-end tests, and its cost is included. The baseline is the
 // framer alone over the same bytes, in reads of 4 KB.
+#include "app/desktopsetup.h"
 #include "app/lineframer.h"
 #include "bench/benchsupport.h"
 #include "bench/connectedpanel.h"
@@ -173,6 +174,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     QApplication app(argc, argv);
+    DesktopSetup::applyFont(app); // the font the panel's own start sets
     const QString platform = platformName();
 
     const DeviceMix::Stream mix = DeviceMix::make(RunLines);

@@ -1,6 +1,7 @@
 #include "bench/receive_ab.h"
 #include "bench/stallmeter.h"
 
+#include "app/desktopsetup.h"
 #include "app/logdrawing.h"
 #include "bench/benchsupport.h"
 #include "bench/connectedpanel.h"
@@ -405,6 +406,7 @@ bool runChildIfAsked(int argc, char **argv, int *exitCode)
     }
     isolateUserFolders();
     QApplication app(argc, argv);
+    DesktopSetup::applyFont(app); // the font the panel's own start sets
     *exitCode = child(*path, QString::fromLatin1(argv[3]));
     return true;
 }
