@@ -3,8 +3,9 @@
 
 #include "app/buttonlooks.h"
 #include "app/elidedcombotext.h"
-#include "app/logmenu.h"
 #include "app/logdrawing.h"
+#include "app/logemojiface.h"
+#include "app/logmenu.h"
 #include "app/mainwindowui.h"
 #include "dialogs/buttondimming.h"
 #include "dialogs/statisticsdialog.h"
@@ -71,8 +72,10 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     logMenu = new LogMenu(
         ui->logTextEdit, env.prompts, [this](const QString &text, bool error) { appendLog(text, error); },
         this);
-    if (!env.baselineReceivePath)
+    if (!env.baselineReceivePath) {
         logDrawing = new LogDrawing(ui->logTextEdit);
+        LogEmojiFace::apply(ui->logTextEdit);
+    }
 
     setUpLinkWatch();
     appendLog(QStringLiteral("Приложение запущено. Нажмите 'Обновить' для поиска COM-портов"));

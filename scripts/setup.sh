@@ -2,7 +2,8 @@
 # Installs what building and testing the panel needs on a Debian 12 machine.
 # Does nothing when everything is already present; never asks questions.
 #
-#   scripts/setup.sh            build + test needs (Qt 6, CMake, compiler) and what the
+#   scripts/setup.sh            build + test needs (Qt 6, CMake, compiler; fontTools and
+#                               Pillow, which derive the log's emoji face) and what the
 #                               panel needs at run time (packaging/runtime-packages.txt:
 #                               its font, the emoji font, Qt's Russian texts), which the
 #                               tests measure and read
@@ -11,7 +12,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libgl-dev)
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
+          python3-fonttools python3-pil)
 while read -r package; do
     case "$package" in ''|'#'*) ;; *) packages+=("$package") ;; esac
 done <"$root/packaging/runtime-packages.txt"

@@ -1,6 +1,7 @@
 // How the event log is drawn: whatever it keeps shaped, it holds and copies exactly
 // the lines it was given, in order, and draws its emoji in colour.
 #include "app/logdrawing.h"
+#include "app/logemojiface.h"
 #include "common/devicefixture.h"
 #include "common/testmain.h"
 
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QTextLayout>
 
 namespace {
 
@@ -57,6 +59,32 @@ QString copiedLog(QTextEdit *edit)
     return text;
 }
 
+// The emoji of the log's face, as its list names them.
+QStringList listedEmoji()
+{
+    QStringList emoji;
+    QFile file(QStringLiteral(RUZIRO_LOG_EMOJI_LIST));
+    if (!file.open(QIODevice::ReadOnly))
+        return emoji;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const QString text = line.section(u'#', 0, 0).trimmed();
+        if (!text.isEmpty())
+            emoji << text;
+    }
+    return emoji;
+}
+
+// One line laid out in font: its height and its width.
+QSizeF laidOut(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(10000);
+    layout.endLayout();
+    return {line.naturalTextWidth(), line.height()};
+}
+
 // Pixels clearly coloured (not grey, not black or white): a colour emoji was drawn.
 int colouredPixels(const QImage &image)
 {
@@ -80,6 +108,7 @@ private slots:
     void keptLayoutsStayBoundedWhileScrolling();
     void emojiDrawnInColourAtEveryScale_data();
     void emojiDrawnInColourAtEveryScale();
+    void emojiFaceLaysTheLogOutAsTheSystemFont();
 };
 
 void LogTest::burstShowsEveryLineInOrder_data()
@@ -192,6 +221,44 @@ void LogTest::emojiDrawnInColourAtEveryScale()
     edit->viewport()->render(&image);
     // Drawn in plain glyphs with a black pen on white, no pixel would be coloured.
     QVERIFY2(colouredPixels(image) > 40 * scale * scale, qPrintable(QString::number(colouredPixels(image))));
+}
+
+// The derived face stands in for the system's colour-emoji font: every emoji of its
+// list comes from it at the very advance the system font gives, and a log line lays
+// out to the same width and height as with the system font alone.
+void LogTest::emojiFaceLaysTheLogOutAsTheSystemFont()
+{
+    const QString face = LogEmojiFace::family();
+    if (face.isEmpty())
+        QSKIP("this build has no log emoji face (python3-fonttools, python3-pil, fonts-noto-color-emoji)");
+    const QString system = QStringLiteral("Noto Color Emoji");
+    if (!QFontDatabase::families().contains(system))
+        QSKIP("no colour-emoji font on this machine (fonts-noto-color-emoji)");
+    PanelFixture fx;
+    auto window = fx.makeWindow();
+    const QFont logFont = MainWindowProbe(*window).ui().logTextEdit->font();
+    QCOMPARE(logFont.families().value(1), face);
+
+    const QStringList emoji = listedEmoji();
+    QVERIFY(emoji.size() > 20);
+    QFont alone(face);
+    alone.setPointSizeF(logFont.pointSizeF());
+    alone.setStyleStrategy(QFont::NoFontMerging);
+    QFont systemAlone = alone;
+    systemAlone.setFamily(system);
+    const QFontMetricsF faceMetrics(alone);
+    const QFontMetricsF systemMetrics(systemAlone);
+    for (const QString &one : emoji) {
+        QVERIFY2(faceMetrics.inFontUcs4(one.toUcs4().value(0)), qPrintable(one));
+        QCOMPARE(faceMetrics.horizontalAdvance(one), systemMetrics.horizontalAdvance(one));
+    }
+
+    QFont withSystem = logFont;
+    withSystem.setFamilies({logFont.families().value(0), system});
+    QFont withFace = logFont;
+    withFace.setFamilies({logFont.families().value(0), face, system});
+    const QString line = emoji.join(QStringLiteral(" ж ")) + QStringLiteral(" ✅ Настройки загружены");
+    QCOMPARE(laidOut(line, withFace), laidOut(line, withSystem));
 }
 
 RUZIRO_TEST_MAIN(LogTest)
