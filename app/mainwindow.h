@@ -2,6 +2,7 @@
 
 #include "app/lineframer.h"
 #include "app/panelenvironment.h"
+#include "app/sheetbatch.h"
 #include "app/statisticsrecord.h"
 #include "profiles/profile.h"
 #include "runs/runrecord.h"
@@ -195,6 +196,7 @@ private:
     bool compactLog = false;
     bool logInBatch = false;          // lines of one read: the view follows the end once, after the read
     LogDrawing *logDrawing = nullptr; // null when the log is drawn as before
+    SheetBatch sheets;                // the looks' style sheets; held while a read is handled
     bool tooltipsEnabled = true;
     DayJournal *journal = nullptr; // every shown log line, with its time and port, in a file per day
     LogMenu *logMenu = nullptr;    // the log's context menu: save and copy the whole log

@@ -21,16 +21,14 @@ constexpr int ChainStepMs = 250;
 constexpr int ClickLockMs = 1000;
 constexpr int ModeFollowUpMs = 300;
 
-void setLook(QPushButton *button, const char *caption, const char *style)
+void setLook(SheetBatch &sheets, QPushButton *button, const char *caption, const char *style)
 {
-    // State lines arrive with every cycle; re-applying an unchanged style sheet
-    // would re-polish the button each time for nothing.
+    // State lines arrive with every cycle; an unchanged caption or sheet is not set
+    // again (the sheet would re-polish the button each time for nothing).
     const QString text = QString::fromUtf8(caption);
-    const QString sheet = QString::fromUtf8(style);
     if (button->text() != text)
         button->setText(text);
-    if (button->styleSheet() != sheet)
-        button->setStyleSheet(sheet);
+    sheets.set(button, QString::fromUtf8(style));
 }
 
 } // namespace
@@ -249,17 +247,17 @@ void MainWindow::on_modeToggleButton_clicked()
 void MainWindow::setRunningLook(bool running)
 {
     if (running)
-        setLook(ui->startStopButton, Looks::StopCaption, Looks::StopStyle);
+        setLook(sheets, ui->startStopButton, Looks::StopCaption, Looks::StopStyle);
     else
-        setLook(ui->startStopButton, Looks::StartCaption, Looks::StartStyle);
+        setLook(sheets, ui->startStopButton, Looks::StartCaption, Looks::StartStyle);
 }
 
 void MainWindow::setModeLook(bool vacuum)
 {
     if (vacuum)
-        setLook(ui->modeToggleButton, Looks::VacuumCaption, Looks::VacuumStyle);
+        setLook(sheets, ui->modeToggleButton, Looks::VacuumCaption, Looks::VacuumStyle);
     else
-        setLook(ui->modeToggleButton, Looks::DispenserCaption, Looks::DispenserStyle);
+        setLook(sheets, ui->modeToggleButton, Looks::DispenserCaption, Looks::DispenserStyle);
 }
 
 void MainWindow::applyModeView(int newMode)

@@ -229,6 +229,8 @@ void MainWindow::readSerialData()
     logEdit.beginEditBlock();
     logInBatch = true;
     statisticsCollecting = !env.baselineReceivePath;
+    if (!env.baselineReceivePath)
+        sheets.hold();
     QString line;
     bool anyLine = false;
     bool bootBanner = false;
@@ -248,6 +250,7 @@ void MainWindow::readSerialData()
         appendLog(QStringLiteral("⚠️ Буфер переполнен"), true);
     logInBatch = false;
     logEdit.endEditBlock();
+    sheets.release(); // each look as the read left it
     // The statistics saves of this read reach the record before the next read.
     writeCollectedStatistics();
     if (follow)

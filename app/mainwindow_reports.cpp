@@ -100,11 +100,13 @@ namespace {
 
 // The device repeats its mode and identifier in every settings report; setting an
 // unchanged style sheet again would re-polish the widget each time for nothing.
-void setSheetIfChanged(QWidget *widget, const char *sheet, bool always = false)
+void setSheetIfChanged(SheetBatch &sheets, QWidget *widget, const char *sheet, bool always = false)
 {
     const QString text = QString::fromUtf8(sheet);
-    if (always || widget->styleSheet() != text)
+    if (always)
         widget->setStyleSheet(text);
+    else
+        sheets.set(widget, text);
 }
 
 void setCaptionIfChanged(QPushButton *button, const char *caption)
@@ -118,13 +120,13 @@ void setCaptionIfChanged(QPushButton *button, const char *caption)
 
 void MainWindow::applyAutonomousLook()
 {
-    setSheetIfChanged(ui->autonomousButton, Looks::AutonomousStyle, env.baselineReceivePath);
+    setSheetIfChanged(sheets, ui->autonomousButton, Looks::AutonomousStyle, env.baselineReceivePath);
     setCaptionIfChanged(ui->autonomousButton, Looks::AutonomousCaption);
 }
 
 void MainWindow::applyLinkLook()
 {
-    setSheetIfChanged(ui->autonomousButton, Looks::LinkStyle, env.baselineReceivePath);
+    setSheetIfChanged(sheets, ui->autonomousButton, Looks::LinkStyle, env.baselineReceivePath);
     setCaptionIfChanged(ui->autonomousButton, Looks::LinkCaption);
 }
 
@@ -187,6 +189,6 @@ void MainWindow::applySettingsLine(const QString &line)
     if (update.maskedId) {
         reportedDeviceId = *update.maskedId;
         ui->idDisplayLabel->setText(QStringLiteral("ID: ") + *update.maskedId);
-        setSheetIfChanged(ui->idDisplayLabel, Looks::IdLabelReportedStyle, env.baselineReceivePath);
+        setSheetIfChanged(sheets, ui->idDisplayLabel, Looks::IdLabelReportedStyle, env.baselineReceivePath);
     }
 }

@@ -5,6 +5,7 @@
 #include "common/recipes.h"
 #include "common/testmain.h"
 
+#include "app/buttonlooks.h"
 #include "profiles/profilestore.h"
 
 #include <QLabel>
@@ -20,6 +21,22 @@ void reportSettings(MainWindowProbe &probe, int work, int repeat)
     probe.interpretLine(QStringLiteral("📌 ДОЗАТОР: WORK=%1 REPEAT=%2").arg(work).arg(repeat));
     probe.interpretLine("📌 РЕЖИМ: ДОЗАТОР");
 }
+
+// Counts the style sheets a widget was given: each set sends it one StyleChange.
+class SheetsSet : public QObject
+{
+public:
+    explicit SheetsSet(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -39,6 +56,7 @@ private slots:
     void loadedProfileWithEmptyNormalPhaseReachesDevice();
     void vacuumEndLineSkipsMessage();
     void deviceButtonRunsStartStop();
+    void stateBurstSetsTheLookPerRead();
     void modeSwitchFollowUp();
     void modeSwitchWithoutPort();
     void autonomousToggle();
@@ -254,6 +272,32 @@ void CycleTest::deviceButtonRunsStartStop()
     fx.pty.writeLine("🔘 Кнопка нажата!");
     QTRY_COMPARE(fx.lines, QStringList{"START"});
     QCOMPARE(probe.log().filter("Кнопка нажата"), QStringList{"🔘 Кнопка нажата!"});
+}
+
+// A burst of state lines switches the start/stop look at every line. The caption
+// follows each line (the panel reads its state from it); the button's style sheet is
+// set for the look a read leaves, not once per line, and ends as the last line says.
+void CycleTest::stateBurstSetsTheLookPerRead()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.waitForPeer());
+    QVERIFY(fx.settle());
+    window->show(); // a widget never shown takes a sheet without re-polishing
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QPushButton *button = probe.ui().startStopButton;
+    const SheetsSet sheets(button);
+    constexpr int Switches = 200;
+    QByteArray burst;
+    for (int i = 0; i < Switches; ++i)
+        burst += i % 2 ? "⏳ ОЖИДАНИЕ: 5 СЕК\r\n" : "▶ ДОЗАТОР — РАБОТА 500 мс, цикл 1/3\r\n";
+    burst += "▶ ДОЗАТОР — РАБОТА 500 мс, цикл 1/3\r\nℹ️ конец пачки\r\n"; // ends running
+    QVERIFY(fx.pty.writeRaw(burst));
+    QTRY_COMPARE(probe.log().value(probe.log().size() - 1), QStringLiteral("ℹ️ конец пачки"));
+    QCOMPARE(button->text(), QString::fromUtf8(Looks::StopCaption));
+    QCOMPARE(button->styleSheet(), QString::fromUtf8(Looks::StopStyle));
+    QVERIFY2(sheets.count > 0 && sheets.count < Switches / 4, qPrintable(QString::number(sheets.count)));
 }
 
 void CycleTest::modeSwitchFollowUp()
