@@ -74,7 +74,8 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
         this);
     if (!env.baselineReceivePath) {
         logDrawing = new LogDrawing(ui->logTextEdit);
-        LogEmojiFace::apply(ui->logTextEdit);
+        if (env.logEmojiFace)
+            LogEmojiFace::apply(ui->logTextEdit);
     }
 
     setUpLinkWatch();

@@ -76,6 +76,8 @@ struct Child
         fixture.platformPorts = {pty.slavePath()};
         PanelEnvironment env = fixture.environment();
         env.baselineReceivePath = path.baseline;
+        // Without the system's colour-emoji font a build derives no face either.
+        env.logEmojiFace = !qEnvironmentVariableIsSet("RUZIRO_BENCH_NO_EMOJI_FACE");
         window = std::make_unique<MainWindow>(env);
         return connectShownWindow(*window, pty);
     }
@@ -431,6 +433,7 @@ void printTables(const QString &program, bool bulkOnly)
         config.close();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
+        environment.insert(QStringLiteral("RUZIRO_BENCH_NO_EMOJI_FACE"), QStringLiteral("1"));
         bulkTable(QStringLiteral("no colour-emoji font"), program, all, environment);
     }
 }
