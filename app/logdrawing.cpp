@@ -1,5 +1,6 @@
 #include "app/logdrawing.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -47,22 +48,45 @@ void LogDrawing::onContentsChange(int from, int, int charsAdded)
     releaseOutside(last.blockNumber() - near + 1, last.blockNumber());
 }
 
+// The paragraph at height y of the document (the last one starting at or above it).
+// A binary search over the laid-out paragraphs: the edit's own hit test walks the
+// paragraphs from the first, which made each scroll cost the log's whole length.
+QTextBlock LogDrawing::blockAt(qreal y) const
+{
+    const QTextDocument *document = m_edit->document();
+    const QAbstractTextDocumentLayout *layout = document->documentLayout();
+    int low = 0;
+    int high = document->blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (layout->blockBoundingRect(document->findBlockByNumber(middle)).top() <= y)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return document->findBlockByNumber(low);
+}
+
 void LogDrawing::onScrolled()
 {
-    const QTextBlock top = m_edit->cursorForPosition(QPoint(0, 0)).block();
-    const QTextBlock bottom = m_edit->cursorForPosition(QPoint(0, m_edit->viewport()->height())).block();
+    const int offset = m_edit->verticalScrollBar()->value();
+    const QTextBlock top = blockAt(offset);
+    const QTextBlock bottom = blockAt(offset + m_edit->viewport()->height());
     if (!top.isValid() || !bottom.isValid())
         return;
-    const int margin = visibleLines();
+    // The paragraphs in view, and as many next to them as the bound leaves, at most a
+    // screen on each side: a tall view must not push its own paragraphs out.
+    const int shown = bottom.blockNumber() - top.blockNumber() + 1;
+    const int margin = qMin(visibleLines(), qMax(0, MaxKeptLayouts - shown) / 2);
     const int first = qMax(0, top.blockNumber() - margin);
     const int last = bottom.blockNumber() + margin;
+    releaseOutside(first, last);
     for (QTextBlock block = m_edit->document()->findBlockByNumber(first); block.isValid();
          block = block.next()) {
         if (block.blockNumber() > last)
             break;
         keep(block);
     }
-    releaseOutside(first, last);
 }
 
 void LogDrawing::keep(const QTextBlock &block)

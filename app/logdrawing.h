@@ -28,6 +28,7 @@ public:
 private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
     void onScrolled();
+    QTextBlock blockAt(qreal y) const;
     void keep(const QTextBlock &block);
     void release(int blockNumber);
     void releaseOutside(int first, int last);

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
 
@@ -184,6 +185,11 @@ void LogTest::keptLayoutsStayBoundedWhileScrolling()
         bar->setValue(value);
         QCoreApplication::processEvents();
         QVERIFY(probe.logDrawing()->keptLayouts() <= LogDrawing::MaxKeptLayouts);
+        // The paragraphs in view are among those kept (found by the edit's own hit test).
+        for (const QPoint at : {QPoint(0, 0), QPoint(0, edit->viewport()->height() - 1)}) {
+            const QTextBlock shown = edit->cursorForPosition(at).block();
+            QVERIFY2(shown.layout()->cacheEnabled(), qPrintable(QString::number(shown.blockNumber())));
+        }
     }
     probe.ui().clearLogButton->click();
     QCOMPARE(probe.log(), QStringList{"🧹 Лог очищен"});
