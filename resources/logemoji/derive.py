@@ -65,9 +65,7 @@ def shrink_strikes(font):
         size = strike.bitmapSizeTable
         for name in list(glyphs):
             glyph = glyphs[name]
-            if hasattr(glyph, "data") and glyph.data is not None and not hasattr(glyph, "imageData"):
-                glyph.ensureDecompiled()
-            old = glyph.metrics
+            old = glyph.metrics  # reading it decompiles the glyph
             metrics = SmallGlyphMetrics()
             metrics.width = max(1, scaled(old.width))
             metrics.height = max(1, scaled(old.height))
@@ -127,6 +125,7 @@ def main(argv):
     subsetter.subset(font)
     shrink_strikes(font)
     rename(font)
+    font.recalcTimestamp = False  # the same face from the same sources, byte for byte
     font.save(target)
     return 0
 
