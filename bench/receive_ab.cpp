@@ -333,10 +333,12 @@ void bulkTable(const QString &title, const QString &program, const QStringList &
                       ? verdict(median(memory) <= 1.5 * median(todayMemory), QStringLiteral("≤ ×1.5"))
                       : QString());
     }
-    table.note(QStringLiteral("paths: today = as before tuning (paragraphs shaped again at every paint, a "
-                              "record write per statistics save, looks set on every report); tuned = as the "
-                              "panel is built (layouts kept near the view, one record write per read, looks "
-                              "set when they change)."));
+    table.note(QStringLiteral("paths: today = as before tuning (paragraphs shaped again at every paint, the "
+                              "log's emoji from the system's font, a record write per statistics save, looks "
+                              "set at once and on every report); tuned = as the panel is built (layouts kept "
+                              "near the view, the log's emoji from the derived face where the build has it, "
+                              "one record write and one sheet per look per read, looks set when they "
+                              "change)."));
     table.note(QStringLiteral(
                    "each round runs every path in a child process of its own, in turn; CPU is the "
                    "child's CPU time per line of a %1-line run of the mix at full speed; heap is the growth "
