@@ -38,7 +38,6 @@ using namespace Bench;
 
 constexpr int RunLines = 20000; // lines per measured run
 constexpr int Runs = 5;         // runs per arm; the median counts
-constexpr int WriteBytes = 32 * 1024;
 constexpr int BigLog = 500000;
 constexpr int FlushWaitMs = 1000; // what the off runs wait, as the on runs wait for the file
 
@@ -103,19 +102,9 @@ double runOnce(Panel &panel, const DeviceMix::Stream &stream, int number, bool j
     const QString sentinel = DeviceMix::sentinel(number);
     const QByteArray bytes = stream.bytes + sentinel.toUtf8() + "\r\n";
     QTextDocument *log = panel.log()->document();
-    QDeadlineTimer deadline(300000);
     const double cpuStart = processCpuNs();
-    qsizetype at = 0;
-    while (log->lastBlock().text() != sentinel) {
-        if (at < bytes.size()) {
-            const QByteArray piece = bytes.mid(at, WriteBytes);
-            if (panel.pty.writeRaw(piece))
-                at += piece.size();
-        }
-        QCoreApplication::processEvents();
-        if (deadline.hasExpired())
-            return -1;
-    }
+    if (!pushUntilShown(panel.pty, log, bytes, sentinel, 300000))
+        return -1;
     bool written = true;
     if (journal) {
         const QByteArray tail = sentinel.toUtf8() + '\n';

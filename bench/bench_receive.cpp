@@ -31,11 +31,10 @@ namespace {
 
 using namespace Bench;
 
-constexpr int ReadBytes = 4096;       // one read of the framer baseline
-constexpr int WriteBytes = 32 * 1024; // what the fake device hands the kernel at a time
-constexpr int RunLines = 5000;        // lines per measured run
-constexpr int Runs = 3;               // runs per figure; the median counts
-constexpr int BurstLines = 1000;      // the burst whose longest stall is reported
+constexpr int ReadBytes = 4096;  // one read of the framer baseline
+constexpr int RunLines = 5000;   // lines per measured run
+constexpr int Runs = 3;          // runs per figure; the median counts
+constexpr int BurstLines = 1000; // the burst whose longest stall is reported
 const int LogLevels[] = {0, 10000, 100000};
 
 // A shown panel window connected to a fake device over a pseudo-terminal.
@@ -130,22 +129,12 @@ PtyRun throughPty(ConnectedWindow &connected, const DeviceMix::Stream &stream, i
     QTextDocument *log = connected.log();
     StallMeter stalls;
     PtyRun run;
-    QDeadlineTimer deadline(300000);
     QElapsedTimer clock;
     stalls.start();
     const double cpuStart = processCpuNs();
     clock.start();
-    qsizetype at = 0;
-    while (log->lastBlock().text() != sentinel) {
-        if (at < bytes.size()) {
-            const QByteArray piece = bytes.mid(at, WriteBytes);
-            if (connected.pty.writeRaw(piece))
-                at += piece.size();
-        }
-        QCoreApplication::processEvents();
-        if (deadline.hasExpired())
-            return run;
-    }
+    if (!pushUntilShown(connected.pty, log, bytes, sentinel, 300000))
+        return run;
     const int lines = stream.lines + 1;
     run.wallUs = clock.nsecsElapsed() / 1e3 / lines;
     run.cpuUs = (processCpuNs() - cpuStart) / 1e3 / lines;

@@ -5,8 +5,11 @@
 #include "tests/common/panelfixture.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace Bench {
 
@@ -27,6 +30,30 @@ inline bool connectShownWindow(MainWindow &window, const PseudoTerminal &pty)
     wait.start();
     spinUntil([&] { return wait.elapsed() > 1700; });
     return probe.port() && probe.port()->isOpen();
+}
+
+// What the fake device hands the kernel at a time.
+inline constexpr int WriteBytes = 32 * 1024;
+
+// Writes `bytes` (ending in the line `sentinel`) to the device's end of `pty` in
+// pieces of WriteBytes, running the event loop between them, until `sentinel` is the
+// last line of `log`; false when that has not happened within `timeoutMs`.
+inline bool pushUntilShown(PseudoTerminal &pty, const QTextDocument *log, const QByteArray &bytes,
+                           const QString &sentinel, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    qsizetype at = 0;
+    while (log->lastBlock().text() != sentinel) {
+        if (at < bytes.size()) {
+            const QByteArray piece = bytes.mid(at, WriteBytes);
+            if (pty.writeRaw(piece))
+                at += piece.size();
+        }
+        QCoreApplication::processEvents();
+        if (deadline.hasExpired())
+            return false;
+    }
+    return true;
 }
 
 } // namespace Bench

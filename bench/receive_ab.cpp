@@ -27,7 +27,6 @@ namespace {
 
 using namespace Bench;
 
-constexpr int WriteBytes = 32 * 1024;
 constexpr int BulkLines = 5000;
 constexpr int BurstLines = 1000;
 constexpr int MemoryLines = 10000;
@@ -92,22 +91,12 @@ struct Child
         const QByteArray bytes = stream.bytes + last.toUtf8() + "\r\n";
         QTextDocument *document = log();
         StallMeter stalls;
-        QDeadlineTimer deadline(600000);
         QElapsedTimer clock;
         stalls.start();
         const double cpuStart = processCpuNs();
         clock.start();
-        qsizetype at = 0;
-        while (document->lastBlock().text() != last) {
-            if (at < bytes.size()) {
-                const QByteArray piece = bytes.mid(at, WriteBytes);
-                if (pty.writeRaw(piece))
-                    at += piece.size();
-            }
-            QCoreApplication::processEvents();
-            if (deadline.hasExpired())
-                return false;
-        }
+        if (!pushUntilShown(pty, document, bytes, last, 600000))
+            return false;
         const int lines = stream.lines + 1;
         if (wallUs)
             *wallUs = clock.nsecsElapsed() / 1e3 / lines;

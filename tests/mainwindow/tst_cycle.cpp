@@ -3,6 +3,7 @@
 // control-mode button.
 #include "common/devicefixture.h"
 #include "common/recipes.h"
+#include "common/stylechanges.h"
 #include "common/testmain.h"
 
 #include "app/buttonlooks.h"
@@ -21,22 +22,6 @@ void reportSettings(MainWindowProbe &probe, int work, int repeat)
     probe.interpretLine(QStringLiteral("📌 ДОЗАТОР: WORK=%1 REPEAT=%2").arg(work).arg(repeat));
     probe.interpretLine("📌 РЕЖИМ: ДОЗАТОР");
 }
-
-// Counts the style sheets a widget was given: each set sends it one StyleChange.
-class SheetsSet : public QObject
-{
-public:
-    explicit SheetsSet(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::StyleChange)
-            ++count;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -287,12 +272,13 @@ void CycleTest::stateBurstSetsTheLookPerRead()
     window->show(); // a widget never shown takes a sheet without re-polishing
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QPushButton *button = probe.ui().startStopButton;
-    const SheetsSet sheets(button);
+    const StyleChangeCounter sheets(button);
     constexpr int Switches = 200;
     QByteArray burst;
     for (int i = 0; i < Switches; ++i)
         burst += i % 2 ? "⏳ ОЖИДАНИЕ: 5 СЕК\r\n" : "▶ ДОЗАТОР — РАБОТА 500 мс, цикл 1/3\r\n";
-    burst += "▶ ДОЗАТОР — РАБОТА 500 мс, цикл 1/3\r\nℹ️ конец пачки\r\n"; // ends running
+    burst +=
+        "▶ ДОЗАТОР — РАБОТА 500 мс, цикл 1/3\r\nℹ️ конец пачки\r\n"; // ends running
     QVERIFY(fx.pty.writeRaw(burst));
     QTRY_COMPARE(probe.log().value(probe.log().size() - 1), QStringLiteral("ℹ️ конец пачки"));
     QCOMPARE(button->text(), QString::fromUtf8(Looks::StopCaption));

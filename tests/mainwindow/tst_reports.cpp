@@ -1,6 +1,7 @@
 // What the window makes of the device's report lines: the log filter, the
 // interpreter's order and stops, the settings mirror and the control-mode looks.
 #include "common/panelfixture.h"
+#include "common/stylechanges.h"
 #include "common/testmain.h"
 
 #include <QCheckBox>
@@ -285,22 +286,6 @@ void ReportsTest::controlModeLines()
     QCOMPARE(probe.log().mid(start), logged);
     QCOMPARE(probe.pauseSeconds(), 1); // the handling stopped
 }
-
-// Counts the style changes a widget goes through.
-class StyleChangeCounter : public QObject
-{
-public:
-    explicit StyleChangeCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::StyleChange)
-            ++count;
-        return false;
-    }
-};
 
 void ReportsTest::repeatedReportKeepsLook_data()
 {

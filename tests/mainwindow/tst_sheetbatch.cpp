@@ -1,29 +1,10 @@
 // The looks' style sheets: set at once when free, the last one per widget when a
 // held read is done, never again when unchanged, and never on a deleted widget.
 #include "app/sheetbatch.h"
+#include "common/stylechanges.h"
 #include "common/testmain.h"
 
 #include <QLabel>
-
-namespace {
-
-// Counts the style sheets a widget was given: each set sends it one StyleChange.
-class SheetsSet : public QObject
-{
-public:
-    explicit SheetsSet(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::StyleChange)
-            ++count;
-        return false;
-    }
-};
-
-} // namespace
 
 class SheetBatchTest : public QObject
 {
@@ -65,7 +46,7 @@ void SheetBatchTest::setsTheLastSheetOnce()
     QLabel label;
     label.setStyleSheet(QStringLiteral("QLabel { color: black; }"));
     label.ensurePolished(); // a widget not yet polished takes a sheet without re-polishing
-    SheetsSet counter(&label);
+    StyleChangeCounter counter(&label);
     SheetBatch batch;
     if (held)
         batch.hold();
