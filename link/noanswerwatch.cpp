@@ -2,6 +2,9 @@
 
 NoAnswerWatch::NoAnswerWatch(QObject *parent) : QObject(parent)
 {
+    // A coarse timer may fire up to 5 % early; the operator is told of silence
+    // only after the full three seconds.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setSingleShot(true);
     m_timer.setInterval(TimeoutMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { setSilent(true); });

@@ -179,7 +179,8 @@ void TestLinkRules::noAnswer_isSaidAfterThreeSilentSecondsAndClearedByALine()
     clock.start();
     watch.expectAnswer();
     QTRY_VERIFY_WITH_TIMEOUT(watch.isSilent(), 10000);
-    QVERIFY(clock.elapsed() >= NoAnswerWatch::TimeoutMs - 50);
+    QVERIFY2(clock.elapsed() >= NoAnswerWatch::TimeoutMs,
+             qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
     QCOMPARE(changes.size(), 1);
     watch.expectAnswer(); // still silent: said once
     watch.lineArrived();
