@@ -14,8 +14,8 @@ void warnWhenClamped(int deviceValue, int shown, int minimum, int maximum, QStri
         return;
     if (shown != qBound(minimum, deviceValue, maximum))
         return; // the operator typed another value
-    *warnings << QStringLiteral("⚠️ Значение прибора %1 вне диапазона поля: отправлено "
-                                "%2")
+    *warnings << QStringLiteral("⚠️ Значение прибора %1 "
+                                "вне диапазона поля: отправлено %2")
                      .arg(deviceValue)
                      .arg(shown);
 }

@@ -19,8 +19,8 @@ std::optional<QString> QtPrompts::getText(QWidget *parent, const QString &title,
                                           bool password)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, label,
-                                               password ? QLineEdit::Password : QLineEdit::Normal, QString(), &ok);
+    const QString text = QInputDialog::getText(
+        parent, title, label, password ? QLineEdit::Password : QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return std::nullopt;
     return text;

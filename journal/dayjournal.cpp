@@ -23,8 +23,8 @@ constexpr qsizetype ChunkBytes = 256 * 1024;
 
 QString lostLinesText(qint64 count)
 {
-    return QStringLiteral("⚠️ В журнал не записано строк: %1 (файл журнала не удавалось "
-                          "записать)")
+    return QStringLiteral("⚠️ В журнал не записано строк: %1 "
+                          "(файл журнала не удавалось записать)")
         .arg(count);
 }
 

@@ -154,8 +154,9 @@ int main(int argc, char *argv[])
     probe.ui().compactLogCheckBox->setChecked(true);
     window->applyProfile(probe.store()->profileAt(0));
     // The status bar's warning when the device does not answer, with a typical port.
-    probe.noAnswerLabel()->setText(QStringLiteral("⚠️ Прибор не отвечает на /dev/ttyUSB0: проверьте порт, "
-                                                  "питание прибора и кабель"));
+    probe.noAnswerLabel()->setText(QStringLiteral(
+        "⚠️ Прибор не отвечает на /dev/ttyUSB0: проверьте порт, "
+        "питание прибора и кабель"));
     probe.noAnswerLabel()->show();
     walk(window.get());
 

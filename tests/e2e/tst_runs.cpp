@@ -215,8 +215,9 @@ void RunsTest::operatorSessionDosesWhatIsShown()
     button->click();
     QTRY_VERIFY_WITH_TIMEOUT(fx.commands.contains(QStringLiteral("START")), 5000);
     QCOMPARE(fx.commands, (QStringList{"SET WORK=50", "SET REPEAT=1", "START"}));
-    QCOMPARE(probe.log().mid(start).first(), QStringLiteral("⚠️ Значение прибора 30 вне диапазона поля: "
-                                                            "отправлено 50"));
+    QCOMPARE(probe.log().mid(start).first(),
+             QStringLiteral("⚠️ Значение прибора 30 вне диапазона поля: "
+                            "отправлено 50"));
     QCOMPARE(probe.log().filter(QStringLiteral("вне диапазона поля")).size(), 1);
 }
 
