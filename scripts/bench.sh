@@ -2,7 +2,7 @@
 # Builds the benchmarks optimised, in a build folder of their own, and runs them:
 # each prints its table of figures beside baselines measured in the same run. They
 # run offscreen and in real windows on a display; without one, a virtual display
-# (Xvfb) is started for them and stopped afterwards.
+# (Xvfb, through xvfb-run -a) is started for them and stopped afterwards.
 #   scripts/bench.sh [build folder]     (default: build-bench)
 # RUZIRO_BENCH_BUILD_TYPE picks the build type (default RelWithDebInfo).
 set -euo pipefail
@@ -12,8 +12,11 @@ type="${RUZIRO_BENCH_BUILD_TYPE:-RelWithDebInfo}"
 benchmarks=(bench_receive bench_profiles bench_startup bench_journal bench_runs)
 
 bash "$root/scripts/setup.sh" --display
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$type" -DRUZIRO_BUILD_TESTS=OFF \
-    -DRUZIRO_BUILD_BENCHMARKS=ON >/dev/null
+# Without a display the whole command runs again on a virtual one.
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+fi
+cmake -S "$root" --preset bench -B "$build" -DCMAKE_BUILD_TYPE="$type" >/dev/null
 # The build's own output goes to a log, so that the tables are what this prints.
 if ! cmake --build "$build" -j"$(nproc)" --target "${benchmarks[@]}" >"$build/bench-build.log" 2>&1; then
     cat "$build/bench-build.log" >&2
@@ -21,28 +24,6 @@ if ! cmake --build "$build" -j"$(nproc)" --target "${benchmarks[@]}" >"$build/be
     exit 1
 fi
 
-xvfb=""
-stop_xvfb() {
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
-}
-trap stop_xvfb EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-    display=99
-    while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-        display=$((display + 1))
-    done
-    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    export DISPLAY=":$display"
-    for _ in $(seq 50); do
-        xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-fi
 platforms=(offscreen)
 if xdpyinfo >/dev/null 2>&1; then
     platforms+=(xcb)

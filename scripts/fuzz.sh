@@ -24,9 +24,8 @@ read -r -a extra <<<"${RUZIRO_FUZZ_ARGS:-}"
 bash "$root/scripts/setup.sh" --fuzz
 # Every object of the build is instrumented, the panel's libraries included: the
 # fuzzer is guided by the coverage of the code under test, not of the targets.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
-    -DRUZIRO_BUILD_FUZZERS=ON -DRUZIRO_BUILD_TESTS=OFF >/dev/null
+# (the fuzz preset: clang++ with -fsanitize=fuzzer-no-link,address,undefined)
+cmake -S "$root" --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 if symbolizer="$(command -v llvm-symbolizer || command -v llvm-symbolizer-14)"; then

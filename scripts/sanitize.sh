@@ -11,8 +11,7 @@ build="${1:-$root/build-asan}"
 
 bash "$root/scripts/setup.sh"
 # Only what the tests run is built: the benchmarks and the screenshot driver are not.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUZIRO_SANITIZE=ON -DRUZIRO_BUILD_TESTS=ON \
-    -DRUZIRO_BUILD_BENCHMARKS=OFF -DRUZIRO_BUILD_SCREENSHOTS=OFF >/dev/null
+cmake -S "$root" --preset asan -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"

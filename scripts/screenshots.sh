@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Real-window check: starts the device simulator and the panel on a display (a
-# virtual 1280×1024 one unless DISPLAY is set), drives a short piece of work —
+# virtual 1280×1024 one through xvfb-run -a unless DISPLAY is set), drives a short piece of work —
 # connect, read the settings, load a profile, start a run, open the statistics and
 # the run journal (over four weeks of sample runs before today's) —
 # and saves a screenshot of the panel's windows after each step.
@@ -15,20 +15,20 @@ out="${1:-$root/docs/screenshots}"
 build="${2:-$root/build-screenshots}"
 
 bash "$root/scripts/setup.sh" --display
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUZIRO_BUILD_TESTS=OFF \
-    -DRUZIRO_BUILD_BENCHMARKS=OFF -DRUZIRO_BUILD_SCREENSHOTS=ON >/dev/null
+# Without a display the whole command runs again on a virtual one.
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+fi
+cmake -S "$root" --preset screenshots -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target ruziro-rudi-sim ruziro-screenshots
 
 scratch="$(mktemp -d)"
-xvfb=""
 sim=""
 stop() {
-    for pid in "$sim" "$xvfb"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
+    if [ -n "$sim" ]; then
+        kill "$sim" 2>/dev/null || true
+        wait "$sim" 2>/dev/null || true
+    fi
     rm -rf "$scratch"
 }
 trap stop EXIT
@@ -37,19 +37,6 @@ export XDG_RUNTIME_DIR="$scratch/runtime" XDG_CONFIG_HOME="$scratch/config" XDG_
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 
-if [ -z "${DISPLAY:-}" ]; then
-    display=99
-    while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-        display=$((display + 1))
-    done
-    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-    xvfb=$!
-    export DISPLAY=":$display"
-    for _ in $(seq 50); do
-        xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-fi
 if xdpyinfo >/dev/null 2>&1; then
     export QT_QPA_PLATFORM=xcb
 else

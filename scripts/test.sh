@@ -6,8 +6,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 
 bash "$root/scripts/setup.sh"
-# Tests on explicitly: the run command builds in the same folder with them off.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUZIRO_BUILD_TESTS=ON >/dev/null
+# The dev preset turns the tests on explicitly: the run command builds in the same
+# folder with them off.
+cmake -S "$root" --preset dev -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 # Suites that wait for the panel's real timers run side by side.
 cd "$build"
