@@ -7,8 +7,13 @@
 #                               panel needs at run time (packaging/runtime-packages.txt:
 #                               its font, the emoji font, Qt's Russian texts), which the
 #                               tests measure and read
-#   scripts/setup.sh --display  also Xvfb and ImageMagick, for real-window checks
+#   scripts/setup.sh --display  also Xvfb (with xvfb-run's xauth) and ImageMagick, for
+#                               real-window checks
 #   scripts/setup.sh --fuzz     also clang with libFuzzer
+#   scripts/setup.sh --format   also clang-format 14, the version the tree is formatted with
+#   scripts/setup.sh --windows-check
+#                               also the MinGW-w64 cross compiler, for the syntax check
+#                               of the Windows build
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,8 +24,10 @@ while read -r package; do
 done <"$root/packaging/runtime-packages.txt"
 for arg in "$@"; do
     case "$arg" in
-        --display) packages+=(xvfb x11-utils imagemagick) ;;
+        --display) packages+=(xvfb xauth x11-utils imagemagick) ;;
         --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        --format) packages+=(clang-format-14) ;;
+        --windows-check) packages+=(g++-mingw-w64-x86-64-posix) ;;
         *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
     esac
 done
