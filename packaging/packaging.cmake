@@ -18,7 +18,10 @@
 # `cmake --install <build> --prefix <dir>` gives <dir>/ruziro-rudi-<version>/, and
 # `cpack` (in the build folder) an archive holding the same folder. On Linux Qt
 # comes from the system's packages, so nothing of it is bundled and no RPATH is
-# needed; the Windows folder gets its Qt from windeployqt (docs/windows-build.md).
+# needed. On Windows the install step also deploys Qt's runtime into the folder
+# (Qt's deploy script, which runs windeployqt), with Qt's Russian texts, so the
+# folder, or the ZIP cpack makes of it, is the Windows package
+# (docs/windows-build.md).
 
 set(RUZIRO_PACKAGE_FOLDER "ruziro-rudi-${PROJECT_VERSION}"
     CACHE STRING "Name of the folder the panel is installed and packed in")
@@ -44,6 +47,42 @@ endif()
 # DIRECTORY with no source folder creates the destination empty.
 install(DIRECTORY DESTINATION "${_ruziro_folder}/profiles")
 install(DIRECTORY DESTINATION "${_ruziro_folder}/images")
+
+if(WIN32)
+    # Qt's libraries, plugins and translations go beside ruziro-rudi.exe, with a
+    # qt.conf whose paths are relative to it, so the folder still works when the
+    # operator renames or moves it. The deploy is rooted in the folder itself.
+    install(CODE "
+        set(QT_DEPLOY_PREFIX \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_ruziro_folder}\")
+        set(QT_DEPLOY_BIN_DIR .)
+        set(QT_DEPLOY_LIB_DIR .)
+        set(QT_DEPLOY_PLUGINS_DIR .)
+    ")
+    if(COMMAND qt_generate_deploy_app_script)
+        if(Qt6_VERSION VERSION_GREATER_EQUAL 6.5)
+            qt_generate_deploy_app_script(TARGET ruziro-rudi OUTPUT_SCRIPT _ruziro_deploy
+                NO_UNSUPPORTED_PLATFORM_ERROR)
+        else()
+            qt_generate_deploy_app_script(TARGET ruziro-rudi FILENAME_VARIABLE _ruziro_deploy
+                NO_UNSUPPORTED_PLATFORM_ERROR)
+        endif()
+        install(SCRIPT "${_ruziro_deploy}")
+    else()
+        # A Qt without the deploy script support: the same through windeployqt.
+        find_program(RUZIRO_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" REQUIRED)
+        install(CODE "
+            execute_process(COMMAND \"${RUZIRO_WINDEPLOYQT}\" --force --dir . --libdir . --plugindir .
+                                    ruziro-rudi.exe
+                            WORKING_DIRECTORY \"\${QT_DEPLOY_PREFIX}\" COMMAND_ERROR_IS_FATAL ANY)
+            file(WRITE \"\${QT_DEPLOY_PREFIX}/qt.conf\" \"[Paths]\\nPrefix = .\\n\")
+        ")
+    endif()
+    # windeployqt merges the modules' catalogs into qt_ru.qm; the panel loads
+    # qtbase_ru.qm (the buttons of Qt's boxes, the file dialog, the context
+    # menus), so it is copied beside them.
+    install(FILES "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}/qtbase_ru.qm"
+        DESTINATION "${_ruziro_folder}/translations")
+endif()
 
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
