@@ -1,5 +1,6 @@
 #include "dialogs/profileeditordialog.h"
 
+#include "dialogs/picturelist.h"
 #include "profiles/profileimages.h"
 #include "profiles/profilestore.h"
 

@@ -8,9 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
-#include <QListWidget>
-#include <QListWidgetItem>
 
 namespace {
 
@@ -172,27 +169,14 @@ const QStringList &builtInPictures()
     return names;
 }
 
-void fillPictureList(QListWidget *list, const QString &currentName, const QString &picturesFolder)
+QStringList offeredPictures(const QString &picturesFolder)
 {
-    const QSize iconSize(50, 50);
-    list->clear();
     QStringList names = availableImages(picturesFolder);
     for (const QString &builtIn : builtInPictures()) {
         if (!names.contains(builtIn))
             names.append(builtIn);
     }
-    for (const QString &name : std::as_const(names)) {
-        auto *item = new QListWidgetItem(name);
-        item->setData(Qt::UserRole, name);
-        // "default.png" stands for "no picture of its own" in the list.
-        const QPixmap picture = name == QLatin1String("default.png")
-                                    ? scaledPictureAt(DefaultPath, iconSize)
-                                    : cachedProfileIcon(name, picturesFolder, iconSize);
-        item->setIcon(QIcon(picture));
-        list->addItem(item);
-        if (name == currentName)
-            list->setCurrentItem(item);
-    }
+    return names;
 }
 
 QPixmap loadProfilePicture(const QString &imageName, const QString &picturesFolder)

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-class QListWidget;
-
 // Pictures of component packages: the operator's `images` folder (relative to the
 // working folder unless a caller names another) and the built-in pictures under
 // ":/images/".
@@ -37,11 +35,10 @@ QString importImage(const QString &sourcePath,
 // The package pictures built into the program, as a profile names them (the
 // window's background is not one of them).
 const QStringList &builtInPictures();
-// Fills the editor's picture list and makes the item of currentName current: the
-// names of availableImages, then each built-in picture the folder has no file of
-// that name for (the folder's file is the one a profile of that name shows).
-void fillPictureList(QListWidget *list, const QString &currentName,
-                     const QString &picturesFolder = ProfileImages::DefaultPicturesFolder);
+// The names a picture list offers: those of availableImages, then each built-in
+// picture the folder has no file of that name for (the folder's file is the one a
+// profile of that name shows).
+QStringList offeredPictures(const QString &picturesFolder = ProfileImages::DefaultPicturesFolder);
 // Loads the picture a profile names, falling back to the (empty) default picture.
 QPixmap loadProfilePicture(const QString &imageName,
                            const QString &picturesFolder = ProfileImages::DefaultPicturesFolder);

@@ -1,4 +1,5 @@
 #include "common/testmain.h"
+#include "dialogs/picturelist.h"
 #include "profiles/profileimages.h"
 
 #include <QDateTime>
