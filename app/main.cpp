@@ -1,5 +1,6 @@
 #include "app/desktopsetup.h"
 #include "app/mainwindow.h"
+#include "app/signalcloser.h"
 
 #include <QApplication>
 
@@ -10,6 +11,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     DesktopSetup::prepare(app);
     MainWindow window;
+    // A logout, a shutdown or Ctrl+C in the starting terminal closes the window as
+    // «✖» does, and so runs the close routine.
+    SignalCloser stopSignals;
+    QObject::connect(&stopSignals, &SignalCloser::closeRequested, &window, &MainWindow::close);
+    // Where a session's end quits the loop without closing the window (Windows), the
+    // close routine runs here, before the process may be ended; the destructor then
+    // finds it done.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &MainWindow::shutDown);
     window.show();
     return app.exec();
 }

@@ -99,6 +99,27 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    shutDown();
+    if (serialPort) {
+        if (serialPort->isOpen())
+            serialPort->close();
+        delete serialPort;
+        serialPort = nullptr;
+    }
+    delete ui;
+    ui = nullptr;
+    delete profileStore;
+    profileStore = nullptr;
+    // The journal writes its last lines as it goes.
+    delete journal;
+    journal = nullptr;
+}
+
+void MainWindow::shutDown()
+{
+    if (shutDownDone)
+        return;
+    shutDownDone = true;
     runEnded(RunEnd::PanelClosed);
     if (portIsOpen()) {
         // The device keeps its counters in RAM until told to store them, so this
@@ -114,19 +135,6 @@ MainWindow::~MainWindow()
     }
     writeCollectedStatistics();
     saveStatistics();
-    if (serialPort) {
-        if (serialPort->isOpen())
-            serialPort->close();
-        delete serialPort;
-        serialPort = nullptr;
-    }
-    delete ui;
-    ui = nullptr;
-    delete profileStore;
-    profileStore = nullptr;
-    // The journal writes its last lines as it goes.
-    delete journal;
-    journal = nullptr;
 }
 
 void MainWindow::showNoDeviceLayout()

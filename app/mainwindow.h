@@ -49,6 +49,11 @@ public:
     explicit MainWindow(const PanelEnvironment &environment, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // The close routine: books an open run, tells the device to store its counters
+    // (SAVESTATS), closes the port and saves the statistics record. Runs once; the
+    // end of a session calls it before the destructor does.
+    void shutDown();
+
 public slots:
     // Loads a profile into the dose plan and the work/repeat spin boxes.
     void applyProfile(const Profile &profile);
@@ -192,7 +197,8 @@ private:
     QSerialPort *serialPort = nullptr;
     LineFramer receiveBuffer; // bytes not yet cut into lines
     bool sendLocked = false;
-    QElapsedTimer lastWrite; // when the last command went out
+    QElapsedTimer lastWrite;   // when the last command went out
+    bool shutDownDone = false; // the close routine has run
     bool compactLog = false;
     bool logInBatch = false;          // lines of one read: the view follows the end once, after the read
     LogDrawing *logDrawing = nullptr; // null when the log is drawn as before

@@ -1,6 +1,7 @@
 #include "dialogs/profileeditordialog.h"
 
 #include "dialogs/picturelist.h"
+#include "dialogs/titlewidth.h"
 #include "profiles/profileimages.h"
 #include "profiles/profilestore.h"
 
@@ -62,6 +63,7 @@ ProfileEditorDialog::ProfileEditorDialog(ProfileStore *store, int index, QWidget
     setWindowTitle(m_isNew ? QStringLiteral("➕ Создание нового профиля")
                            : QStringLiteral("✏️ Редактирование профиля"));
     setMinimumSize(620, 550);
+    TitleWidth::keepTitleWhole(this);
     setModal(true);
 
     buildWidgets();

@@ -1,6 +1,7 @@
 #include "dialogs/profileselectordialog.h"
 
 #include "dialogs/profileeditordialog.h"
+#include "dialogs/titlewidth.h"
 #include "profiles/profileimages.h"
 #include "profiles/profilestore.h"
 
@@ -68,6 +69,7 @@ ProfileSelectorDialog::ProfileSelectorDialog(const QString &group, ProfileStore 
 {
     setWindowTitle(QStringLiteral("Выбор профиля — ") + group);
     setMinimumSize(450, 550);
+    TitleWidth::keepTitleWhole(this);
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);

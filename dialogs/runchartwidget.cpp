@@ -1,5 +1,7 @@
 #include "dialogs/runchartwidget.h"
 
+#include "dialogs/axisscale.h"
+
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,26 +15,6 @@ const QColor LineColor(0x2f, 0x88, 0x88);
 const QColor AxisColor(0x6c, 0x70, 0x86);
 const QColor GridColor(0xdd, 0xdd, 0xe3);
 constexpr int Ticks = 4;
-
-// The smallest "round" top (1, 2, 5 × 10^n) at or above value, so the axis reads
-// in whole steps.
-double niceTop(double value)
-{
-    if (value <= 0)
-        return Ticks;
-    const double step = value / Ticks;
-    const double power = std::pow(10.0, std::floor(std::log10(step)));
-    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (m * power >= step)
-            return m * power * Ticks;
-    }
-    return 10 * power * Ticks;
-}
-
-QString number(double value)
-{
-    return value == std::floor(value) ? QString::number(qint64(value)) : QString::number(value, 'f', 1);
-}
 
 } // namespace
 
@@ -48,10 +30,38 @@ void RunChartWidget::setDays(const QList<RunDay> &days)
     update();
 }
 
+RunChartWidget::Scales RunChartWidget::scales() const
+{
+    qint64 maxCycles = 0;
+    qint64 maxWork = 0;
+    for (const RunDay &day : m_days) {
+        maxCycles = std::max(maxCycles, day.cycles);
+        maxWork = std::max(maxWork, day.workTimeMs);
+    }
+    Scales result;
+    // Work time reads in minutes, or in hours once a day holds more than two.
+    result.hours = maxWork > 2 * 3600 * 1000;
+    result.workUnit = result.hours ? 3600.0 * 1000 : 60.0 * 1000;
+    result.cycles = axisScale(double(maxCycles), Ticks, 1);
+    result.work = axisScale(maxWork / result.workUnit, Ticks);
+    // Both axes share the grid lines: the one with fewer steps goes on in its own
+    // step to the same count.
+    result.cycles.ticks = result.work.ticks = std::max(result.cycles.ticks, result.work.ticks);
+    return result;
+}
+
 QRect RunChartWidget::plotRect() const
 {
-    const int text = fontMetrics().height();
-    const int side = fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12;
+    const QFontMetrics metrics = fontMetrics();
+    const Scales axes = scales();
+    // Each side is as wide as its widest label, and never narrower than five digits.
+    int side = metrics.horizontalAdvance(QStringLiteral("00000"));
+    for (const AxisScale &axis : {axes.cycles, axes.work}) {
+        for (const QString &label : axis.labels())
+            side = std::max(side, metrics.horizontalAdvance(label));
+    }
+    side += 12;
+    const int text = metrics.height();
     return rect().adjusted(side, text * 2 + 6, -side, -(text + 10));
 }
 
@@ -101,17 +111,11 @@ void RunChartWidget::paintEvent(QPaintEvent *)
     const QRect plot = plotRect();
     const QFontMetrics metrics = fontMetrics();
 
-    qint64 maxCycles = 0;
-    qint64 maxWork = 0;
-    for (const RunDay &day : m_days) {
-        maxCycles = std::max(maxCycles, day.cycles);
-        maxWork = std::max(maxWork, day.workTimeMs);
-    }
-    // Work time reads in minutes, or in hours once a day holds more than two.
-    const bool hours = maxWork > 2 * 3600 * 1000;
-    const double workUnit = hours ? 3600.0 * 1000 : 60.0 * 1000;
-    const double cyclesTop = niceTop(double(maxCycles));
-    const double workTop = niceTop(maxWork / workUnit);
+    const Scales axes = scales();
+    const bool hours = axes.hours;
+    const double workUnit = axes.workUnit;
+    const double cyclesTop = axes.cycles.top();
+    const double workTop = axes.work.top();
 
     // Legend with units, above the plot.
     const int legendY = metrics.ascent() + 2;
@@ -129,15 +133,16 @@ void RunChartWidget::paintEvent(QPaintEvent *)
     painter.drawText(workTitleX, legendY, workTitle);
 
     // Grid and both axes' labels.
-    for (int i = 0; i <= Ticks; ++i) {
-        const int y = plot.bottom() - plot.height() * i / Ticks;
+    const int ticks = axes.cycles.ticks;
+    for (int i = 0; i <= ticks; ++i) {
+        const int y = plot.bottom() - plot.height() * i / ticks;
         painter.setPen(i == 0 ? AxisColor : GridColor);
         painter.drawLine(plot.left(), y, plot.right(), y);
         painter.setPen(BarColor.darker(130));
-        const QString left = number(cyclesTop * i / Ticks);
+        const QString left = axes.cycles.label(i);
         painter.drawText(plot.left() - 6 - metrics.horizontalAdvance(left), y + metrics.ascent() / 2, left);
         painter.setPen(LineColor.darker(130));
-        painter.drawText(plot.right() + 6, y + metrics.ascent() / 2, number(workTop * i / Ticks));
+        painter.drawText(plot.right() + 6, y + metrics.ascent() / 2, axes.work.label(i));
     }
 
     if (m_days.isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/axisscale.h"
 #include "runs/runseries.h"
 
 #include <QList>
@@ -30,6 +31,15 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Both axes for the days shown: cycles in whole steps, work time in minutes or hours.
+    struct Scales
+    {
+        AxisScale cycles;
+        AxisScale work;
+        bool hours = false;
+        double workUnit = 60.0 * 1000;
+    };
+    Scales scales() const;
     QRect plotRect() const;
     double slotWidth() const;
 

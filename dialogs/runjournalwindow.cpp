@@ -1,6 +1,8 @@
 #include "dialogs/runjournalwindow.h"
 
+#include "dialogs/columnshare.h"
 #include "dialogs/runchartwidget.h"
+#include "dialogs/titlewidth.h"
 #include "runs/runseries.h"
 
 #include <QAbstractTableModel>
@@ -12,6 +14,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QThread>
@@ -102,6 +106,12 @@ private:
 namespace {
 
 constexpr int DefaultDays = 30;
+// The size the window opens at where the screen has room for it: every column of
+// a row shows on a 1280-pixel screen.
+constexpr QSize PreferredSize(1180, 680);
+// Room left around the window for the frame the window system draws: a title bar
+// and thin borders.
+constexpr QSize FrameRoom(16, 48);
 constexpr int ProgressAfterMs = 500;
 constexpr int RangeSettleMs = 300;
 
@@ -122,7 +132,8 @@ RunJournalWindow::RunJournalWindow(const QString &filePath, DialogServices servi
 {
     setWindowTitle(QStringLiteral("📒 Журнал работ"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(1180, 680); // every column of a row shows on a 1280-pixel screen
+    TitleWidth::keepTitleWhole(this);
+    resize(PreferredSize);
 
     fromEdit = new QDateEdit(this);
     toEdit = new QDateEdit(this);
@@ -181,6 +192,10 @@ RunJournalWindow::RunJournalWindow(const QString &filePath, DialogServices servi
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->horizontalHeader()->setStretchLastSection(true);
+    // Columns are measured by the first rows only: measuring a hundred thousand
+    // would stall the window. They share the table's width whenever it changes.
+    table->horizontalHeader()->setResizeContentsPrecision(100);
+    table->viewport()->installEventFilter(this);
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(chart);
@@ -216,11 +231,55 @@ RunJournalWindow::~RunJournalWindow()
 
 void RunJournalWindow::open()
 {
+    if (!isVisible())
+        fitScreen();
     show();
     raise();
     activateWindow();
     // The file is read off this thread: the window shows at once, the rows follow.
     reload();
+}
+
+void RunJournalWindow::fitScreen()
+{
+    // The screen the window will show on: its opener's, or the one it last had.
+    const QWidget *opener = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen *screen = opener ? opener->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize room = (available.size() - FrameRoom).expandedTo(QSize(1, 1));
+    resize(PreferredSize.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
+    // Centred over its opener (or the screen), then moved in wholly.
+    QRect placed(QPoint(), size() + FrameRoom);
+    placed.moveCenter(opener ? opener->frameGeometry().center() : available.center());
+    placed.moveLeft(std::clamp(placed.left(), available.left(), available.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), available.top(), available.bottom() + 1 - placed.height()));
+    move(placed.topLeft());
+}
+
+void RunJournalWindow::shareColumns()
+{
+    QHeaderView *header = table->horizontalHeader();
+    const QAbstractItemView *view = table; // the contents' widths are public there
+    QList<int> natural;
+    QList<int> least;
+    for (int column = 0; column < header->count(); ++column) {
+        least.append(header->sectionSizeHint(column));
+        natural.append(std::max(least.last(), view->sizeHintForColumn(column)));
+    }
+    const QList<int> widths = shareColumnWidths(natural, least, table->viewport()->width());
+    for (int column = 0; column < widths.size(); ++column)
+        header->resizeSection(column, widths.at(column));
+}
+
+bool RunJournalWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == table->viewport() && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent *>(event)->size().width() !=
+            static_cast<QResizeEvent *>(event)->oldSize().width())
+        shareColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void RunJournalWindow::setRange(const QDate &from, const QDate &to)
@@ -319,9 +378,7 @@ void RunJournalWindow::finishRead(const std::shared_ptr<Job> &job)
     RunCsv::ReadResult &result = job->result;
     m_runs = std::move(result.records);
     model->setRuns(&m_runs);
-    // Sized by the first rows only: measuring a hundred thousand would stall the window.
-    table->horizontalHeader()->setResizeContentsPrecision(100);
-    table->resizeColumnsToContents();
+    shareColumns();
     chart->setDays(runsPerDay(m_runs, m_from, m_to));
 
     const RunTotals totals = runTotals(m_runs);

@@ -41,8 +41,17 @@ public slots:
     void onExportClicked();
     void reload();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Job;
+    // Opens inside the available area of its screen, at the preferred size where
+    // that fits.
+    void fitScreen();
+    // The columns at their contents' widths, or sharing the table's width when
+    // those do not fit.
+    void shareColumns();
     void finishRead(const std::shared_ptr<Job> &job);
     void showProgress();
     void stopReading();

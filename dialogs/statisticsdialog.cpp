@@ -2,6 +2,7 @@
 
 #include "dialogs/runjournalwindow.h"
 #include "dialogs/statisticsformat.h"
+#include "dialogs/titlewidth.h"
 #include "runs/runcsv.h"
 
 #include <QFrame>
@@ -30,6 +31,7 @@ StatisticsDialog::StatisticsDialog(QWidget *parent, DialogServices services)
 {
     setWindowTitle(QStringLiteral("📊 Статистика работы прибора"));
     setMinimumSize(550, 450);
+    TitleWidth::keepTitleWhole(this);
     setModal(false);
 
     auto *layout = new QVBoxLayout(this);

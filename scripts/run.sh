@@ -17,25 +17,15 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
 fi
 
 bash "$root/scripts/setup.sh"
-# The folder is installed as portable/ itself, not as a versioned folder inside it.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUZIRO_BUILD_TESTS=OFF \
-    -DRUZIRO_PACKAGE_FOLDER=portable >/dev/null
+# The run preset installs the folder as portable/ itself, not as a versioned folder
+# inside it.
+cmake -S "$root" --preset run -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target ruziro-rudi ruziro-rudi-sim
 cmake --install "$build" --prefix "$root" >/dev/null
 
 # Earlier versions of this command ran the panel inside the build folder: its
 # profiles and pictures move here once (nothing already here is replaced).
-for data in profiles images; do
-    if [ -d "$build/$data" ]; then
-        mkdir -p "$portable/$data"
-        find "$build/$data" -mindepth 1 -maxdepth 1 -exec mv -n -t "$portable/$data" {} +
-        if rmdir "$build/$data" 2>/dev/null; then
-            echo "run.sh: moved $build/$data to $portable/$data"
-        else
-            echo "run.sh: $build/$data keeps files whose names $portable/$data already has" >&2
-        fi
-    fi
-done
+bash "$root/scripts/olddata.sh" "$build" "$portable"
 
 cd "$portable"
 # The simulator takes its operator keys from this terminal when there is one.

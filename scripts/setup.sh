@@ -3,7 +3,8 @@
 # Does nothing when everything is already present; never asks questions.
 #
 #   scripts/setup.sh            build + test needs (Qt 6, CMake, compiler; fontTools and
-#                               Pillow, which derive the log's emoji face) and what the
+#                               Pillow, which derive the log's emoji face; Xvfb and Xlib,
+#                               on which a test clicks and stops the panel program) and what the
 #                               panel needs at run time (packaging/runtime-packages.txt:
 #                               its font, the emoji font, Qt's Russian texts), which the
 #                               tests measure and read
@@ -18,7 +19,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
-          python3-fonttools python3-pil)
+          python3-fonttools python3-pil xvfb libx11-dev)
 while read -r package; do
     case "$package" in ''|'#'*) ;; *) packages+=("$package") ;; esac
 done <"$root/packaging/runtime-packages.txt"

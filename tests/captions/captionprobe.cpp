@@ -8,7 +8,12 @@
 //     --lengthen  make that widget's caption longer first (the check must see it)
 // Output lines: "FONT <wanted> <reported>", "SCALE <device pixel ratio>",
 // "BACKGROUND <pixels> <its pixel ratio>", then "CUT <widget> <text> <needed>
-// <room>" (tab-separated); the exit code is 1 when anything is cut or the font is not the one asked for.
+// <room>", "NARROW <title> <width> <needed>" for a dialog that cuts its title
+// (every dialog is as wide as its title plus 120 px for the title bar's buttons),
+// "OFFSCREEN <window> <geometry> <available>" for a window not wholly on its
+// screen's available area, and "SCROLLS <table>" for a table whose columns need a
+// horizontal drag (tab-separated); the exit code is 1 when anything of these shows
+// or the font is not the one asked for.
 
 #include "app/desktopsetup.h"
 #include "captionwalk.h"
@@ -16,9 +21,11 @@
 #include "common/userfolders.h"
 #include "dialogs/profileeditordialog.h"
 #include "dialogs/profileselectordialog.h"
+#include "dialogs/prompts.h"
 #include "dialogs/runjournalwindow.h"
 #include "dialogs/statisticsdialog.h"
 #include "profiles/profilestore.h"
+#include "runs/runcsv.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -29,10 +36,15 @@
 #include <QLabel>
 #include <QMap>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -74,6 +86,96 @@ void lengthen(QWidget *root, const QString &name)
         else if (auto *l = qobject_cast<QLabel *>(w))
             l->setText(l->text() + QStringLiteral("ЖЖ"));
     }
+}
+
+// Room for the title bar's buttons beside a dialog's title.
+constexpr int TitleBarButtons = 120;
+
+// A dialog narrower than its title in the application font plus the title bar's
+// buttons shows its title cut.
+bool titleFits(QWidget *dialog)
+{
+    const int needed =
+        QFontMetrics(QApplication::font()).horizontalAdvance(dialog->windowTitle()) + TitleBarButtons;
+    if (dialog->width() >= needed)
+        return true;
+    out() << "NARROW\t" << dialog->windowTitle() << '\t' << dialog->width() << '\t' << needed << '\n';
+    return false;
+}
+
+// Opens a modal box through `open` (which returns when the box closes), measures
+// the box once it shows, and closes it.
+bool modalTitleFits(const std::function<void()> &open)
+{
+    bool fits = false;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        settle();
+        seen = true;
+        fits = titleFits(box);
+        box->done(QDialog::Rejected);
+    });
+    poll.start();
+    open();
+    if (!seen)
+        out() << "ERROR\ta box did not show\n";
+    return seen && fits;
+}
+
+// Runs as the journal keeps them, with the longest texts a row usually holds.
+void writeSampleRuns(const QString &path, const QString &profileType)
+{
+    RunRecord run;
+    run.end = QDateTime(QDate::currentDate(), QTime(15, 42, 7));
+    run.start = run.end.addSecs(-754);
+    run.startKind = RunStart::DeviceButton;
+    run.endKind = RunEnd::StoppedAtDevice;
+    run.mode = 1;
+    run.port = QStringLiteral("/dev/ttyUSB0");
+    run.deviceId = QStringLiteral("4294967295");
+    run.profileName = QStringLiteral("0805");
+    run.profileType = profileType;
+    run.profileGroup = QStringLiteral("Паста");
+    run.normalWork = 99999;
+    run.normalRepeat = 999;
+    run.boostWork = 99999;
+    run.boostRepeat = 999;
+    RunCsv::append(path, run);
+    run.endKind = RunEnd::Completed;
+    run.cycles = 1998;
+    run.workTimeMs = 3600000ll * 99;
+    run.start = run.start.addDays(-1);
+    run.end = run.end.addDays(-1);
+    RunCsv::append(path, run);
+}
+
+// A window wholly inside its screen's available area, its tables without a
+// horizontal scroll bar.
+bool onScreen(QWidget *window)
+{
+    bool ok = true;
+    const QRect available = window->screen()->availableGeometry();
+    if (!available.contains(window->frameGeometry())) {
+        const QRect g = window->frameGeometry();
+        const QRect a = available;
+        out() << "OFFSCREEN\t" << window->objectName() << '\t'
+              << QStringLiteral("%1x%2+%3+%4").arg(g.width()).arg(g.height()).arg(g.x()).arg(g.y()) << '\t'
+              << QStringLiteral("%1x%2+%3+%4").arg(a.width()).arg(a.height()).arg(a.x()).arg(a.y()) << '\n';
+        ok = false;
+    }
+    for (QTableView *table : window->findChildren<QTableView *>()) {
+        if (table->horizontalScrollBar()->maximum() > 0) {
+            out() << "SCROLLS\t" << table->objectName() << '\n';
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 } // namespace
@@ -180,6 +282,7 @@ int main(int argc, char *argv[])
         ProfileSelectorDialog selector(QStringLiteral("Паста"), probe.store(), window.get(), services);
         selector.show();
         walk(&selector);
+        failed = !titleFits(&selector) || failed;
     }
     {
         ProfileEditorDialog editor(probe.store(), 0, window.get(), services);
@@ -187,6 +290,7 @@ int main(int argc, char *argv[])
         walk(&editor);
         editor.onLockToggled(false);
         walk(&editor);
+        failed = !titleFits(&editor) || failed;
     }
     {
         StatisticsDialog stats(window.get(), services);
@@ -196,15 +300,49 @@ int main(int argc, char *argv[])
         walk(&stats);
         stats.setResetPending(true); // the note under the grid, the reset button off
         walk(&stats);
+        failed = !titleFits(&stats) || failed;
     }
     {
+        writeSampleRuns(fixture.runsFile(), widest(ProfileStore::builtInTypes(), app.font()));
         RunJournalWindow journal(fixture.runsFile(), services);
+        journal.setObjectName(QStringLiteral("runJournal"));
         journal.open();
         if (!QTest::qWaitFor([&journal] { return !journal.isReading(); }, 15000)) {
             out() << "ERROR\tthe run journal was not read\n";
             failed = true;
         }
         walk(&journal);
+        failed = !titleFits(&journal) || failed;
+        failed = !onScreen(&journal) || failed;
+    }
+    // The boxes of the prompts, with the panel's longest titles of each kind.
+    {
+        QtPrompts prompts;
+        QWidget *parent = window.get();
+        const QList<std::function<void()>> boxes{
+            [&] { prompts.warning(parent, QStringLiteral("Ошибка"), QStringLiteral("Ок")); },
+            [&] {
+                prompts.question(parent, QStringLiteral("Подтверждение удаления"), QStringLiteral("Да?"));
+            },
+            [&] {
+                prompts.getText(parent, QStringLiteral("Сброс статистики"), QStringLiteral("Код:"), true);
+            },
+            [&] {
+                prompts.getInt(parent, QStringLiteral("Новый WORK для эталона"), QStringLiteral("WORK:"), 1,
+                               0, 9, 1);
+            },
+            [&] {
+                prompts.getItem(parent, QStringLiteral("Выбор эталонного профиля"),
+                                QStringLiteral("Профиль:"), {QStringLiteral("0805")}, 0);
+            },
+            [&] {
+                prompts.getOpenFileName(parent, QStringLiteral("Выберите изображение корпуса"), QString(),
+                                        QString());
+            },
+            [&] { prompts.getSaveFileName(parent, QStringLiteral("Сохранить лог"), QString(), QString()); },
+        };
+        for (const auto &box : boxes)
+            failed = !modalTitleFits(box) || failed;
     }
 
     QList<CaptionWalk::Fit> sorted = fits.values();

@@ -20,17 +20,20 @@ class CaptionsTest : public QObject
     };
 
     // A screen as a desktop at that scale reports it: its dots per inch over 96,
-    // which Qt turns into the device pixel ratio (as on X11 with Xft.dpi). It is a
-    // 4K screen, so the window and the dialogs have their room at 200 % too.
-    static Run probe(const QString &scale, const QStringList &arguments = {})
+    // which Qt turns into the device pixel ratio (as on X11 with Xft.dpi). By
+    // default a 4K screen, so the window and the dialogs have their room at 200 %.
+    static Run probe(const QString &scale, const QStringList &arguments = {},
+                     const QSize &screen = {3840, 2160})
     {
         QTemporaryDir dir;
         QFile config(dir.filePath(QStringLiteral("screen.json")));
         if (!config.open(QIODevice::WriteOnly))
             return {-1, QStringLiteral("no screen configuration")};
-        config.write(QStringLiteral(R"({ "screens": [ { "name": "screen", "x": 0, "y": 0, "width": 3840,
-            "height": 2160, "logicalDpi": %1, "logicalBaseDpi": 96, "dpr": 1 } ] })")
+        config.write(QStringLiteral(R"({ "screens": [ { "name": "screen", "x": 0, "y": 0, "width": %2,
+            "height": %3, "logicalDpi": %1, "logicalBaseDpi": 96, "dpr": 1 } ] })")
                          .arg(96 * scale.toDouble())
+                         .arg(screen.width())
+                         .arg(screen.height())
                          .toUtf8());
         config.close();
 
@@ -51,18 +54,26 @@ class CaptionsTest : public QObject
     }
 
 private slots:
+    // Also: every dialog keeps its title whole, and the run journal's window fits
+    // its screen (the smallest the panel runs on, 1020 × 768 in logical pixels, and
+    // a 2100-pixel-wide one at 200 %) with every column in view.
     void everyCaptionFits_data()
     {
         QTest::addColumn<QString>("scale");
-        QTest::newRow("100 %") << "1";
-        QTest::newRow("125 %") << "1.25";
-        QTest::newRow("150 %") << "1.5";
-        QTest::newRow("200 %") << "2";
+        QTest::addColumn<QSize>("screen");
+        const QSize big(3840, 2160);
+        QTest::newRow("100 %") << "1" << big;
+        QTest::newRow("125 %") << "1.25" << big;
+        QTest::newRow("150 %") << "1.5" << big;
+        QTest::newRow("200 %") << "2" << big;
+        QTest::newRow("100 % on the smallest screen") << "1" << QSize(1020, 768);
+        QTest::newRow("200 % on a 2100-pixel-wide screen") << "2" << QSize(2100, 1600);
     }
     void everyCaptionFits()
     {
         QFETCH(QString, scale);
-        const Run run = probe(scale);
+        QFETCH(QSize, screen);
+        const Run run = probe(scale, {}, screen);
         // The output names the font asked for and the one Qt used, then every cut
         // text with its widget, the width it needs and the room it has.
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));

@@ -46,12 +46,13 @@ public:
     }
 
     // Puts the terminal's current path in the port listing with the device's
-    // identity (and withdraws the old one).
-    void announce()
+    // identity (and withdraws the old one); in the window's own folder unless
+    // another is given (a panel program reads the user's).
+    void announce(const QString &folder = QString())
     {
         PortAnnouncement::withdraw(announcement);
-        announcement =
-            PortAnnouncement::announce(dir.filePath(QStringLiteral("announce")), pty.slavePath(), identity);
+        announcement = PortAnnouncement::announce(
+            folder.isEmpty() ? dir.filePath(QStringLiteral("announce")) : folder, pty.slavePath(), identity);
     }
 
     // The cable pulled: the device loses power, its port and its announcement go.
