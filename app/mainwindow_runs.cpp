@@ -76,11 +76,12 @@ void MainWindow::recoverInterruptedRuns()
 {
     const OpenRunFile::Recovery recovery = OpenRunFile::recover(runBook->filePath());
     const QString format = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+    // The start, then the last moment the dead panel saw the run going on.
+    const QString said =
+        QStringLiteral("⚠️ Запуск %1 прерван остановкой панели") +
+        QStringLiteral(" (последний раз виден %2): записан в журнал работ");
     for (const RunRecord &run : recovery.booked)
-        appendLog(QStringLiteral("⚠️ Запуск %1 прерван остановкой панели (последний раз виден "
-                                 "%2): "
-                                 "записан в журнал работ")
-                      .arg(run.start.toString(format), run.end.toString(format)));
+        appendLog(said.arg(run.start.toString(format), run.end.toString(format)));
     for (const QString &error : recovery.errors)
         appendLog(QStringLiteral("Прерванный запуск не записан в журнал работ (") + runBook->filePath() +
                       QStringLiteral("): ") + error,
