@@ -4,8 +4,9 @@
 
 bool RunBook::begin(const RunRecord &started, QString *error)
 {
-    // A correction keeps the moment the run was last seen going on.
-    const QDateTime seen = m_current && m_keptAt.isValid() ? m_keptAt : started.start;
+    // A correction of the open run keeps the moment it was last seen going on.
+    const QDateTime seen =
+        m_current && m_keptAt.isValid() && m_keptAt > started.start ? m_keptAt : started.start;
     m_current = started;
     m_keptAt = seen;
     return m_openFile.write(started, seen, error);
