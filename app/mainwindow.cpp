@@ -49,6 +49,7 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
 
     runBook =
         std::make_unique<RunBook>(env.runsFilePath.isEmpty() ? RunCsv::defaultFilePath() : env.runsFilePath);
+    recoverInterruptedRuns();
     sessionStartDateTime = QDateTime::currentDateTime();
     loadStatistics();
 

@@ -155,6 +155,9 @@ private:
     void sendChainCommand(const QString &text, bool silent);
     void cancelChains();
     void handleRunEnd(const QString &line);
+    // What the device was last told
+    void noteToldDevice(const QString &command);
+    void takeRunPairFromDevice();
     void writeEstimate(const QString &line);
     void setRunningLook(bool running);
     void setModeLook(bool vacuum);
@@ -182,6 +185,9 @@ private:
     void followRunInStateLine(bool idle, bool working);
     // The one hook for every end of a run.
     void runEnded(RunEnd kind);
+    void runBoostStarted();
+    void keepOpenRun(const QString &error, bool kept);
+    void recoverInterruptedRuns();
 
     // Statistics (mainwindow_stats.cpp)
     bool handleStatisticsLine(const QString &line);
@@ -259,6 +265,7 @@ private:
     // Run journal
     std::unique_ptr<RunBook> runBook;
     bool runJournalFailing = false;
+    bool openRunFailing = false;    // the open run could not be kept beside the journal
     bool deviceButtonClick = false; // the start/stop handler runs for the device's button
     QString reportedDeviceId;       // as the settings report showed it
 

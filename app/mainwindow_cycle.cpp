@@ -165,10 +165,43 @@ void MainWindow::runStartChain(int work, int repeat, bool boost, bool startSilen
 // Chain commands are never dropped by the send lock: they go out when it clears.
 void MainWindow::sendChainCommand(const QString &text, bool silent)
 {
-    if (sendLocked && portIsOpen())
+    if (sendLocked && portIsOpen()) {
         deferredCommands.append({text, silent});
-    else
-        sendCommand(text, silent);
+        return;
+    }
+    sendCommand(text, silent);
+    noteToldDevice(text);
+}
+
+// The device answers a SET with no line the report rules read, and a run started
+// at its pedal doses what it holds: once a chain's SET has gone out, the mirror
+// holds the value. The boxes keep what the operator sees.
+void MainWindow::noteToldDevice(const QString &command)
+{
+    if (!portIsOpen())
+        return;
+    static const QString setWork = QStringLiteral("SET WORK=");
+    static const QString setRepeat = QStringLiteral("SET REPEAT=");
+    bool ok = false;
+    if (command.startsWith(setWork)) {
+        const int value = command.mid(setWork.size()).toInt(&ok);
+        if (ok)
+            (mode == 1 ? vacuumWork : dispenserWork) = value;
+    } else if (command.startsWith(setRepeat)) {
+        const int value = command.mid(setRepeat.size()).toInt(&ok);
+        if (ok)
+            repeatCount = value;
+    }
+}
+
+// A run the panel did not start runs on what the device holds; it is counted so.
+void MainWindow::takeRunPairFromDevice()
+{
+    runNormalWork = mode == 1 ? vacuumWork : dispenserWork;
+    runNormalRepeat = repeatCount;
+    runBoostWork = 0;
+    runBoostRepeat = 0;
+    runPairCaptured = true;
 }
 
 void MainWindow::cancelChains()
@@ -182,7 +215,10 @@ void MainWindow::handleRunEnd(const QString &line)
 {
     if (boostPending && boostRepeat > 0) {
         boostPhase = true;
+        // A pedal's run of a loaded recipe gets its boost phase too.
+        runBoostRepeat = boostRepeat;
         runStartChain(boostWork, boostRepeat, true, true, false);
+        runBoostStarted();
         return;
     }
 
@@ -198,7 +234,14 @@ void MainWindow::handleRunEnd(const QString &line)
     boostPhase = false;
 
     if (currentProfileIndex >= 0) {
+        // Loading tells the device nothing: it still holds what the run's chains sent.
+        const int toldDispenserWork = dispenserWork;
+        const int toldVacuumWork = vacuumWork;
+        const int toldRepeat = repeatCount;
         applyProfile(profileStore->profileAt(currentProfileIndex));
+        dispenserWork = toldDispenserWork;
+        vacuumWork = toldVacuumWork;
+        repeatCount = toldRepeat;
         appendLog(QStringLiteral("🔄 Профиль перезагружен для следующего запуска"));
     }
     if (!line.contains(QStringLiteral("ВАКУУМАТОР ЗАВЕРШЁН"))) {

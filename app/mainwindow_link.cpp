@@ -183,6 +183,7 @@ void MainWindow::lockSending()
         if (!deferredCommands.isEmpty()) {
             const auto [text, silent] = deferredCommands.takeFirst();
             sendCommand(text, silent);
+            noteToldDevice(text);
         }
     });
 }

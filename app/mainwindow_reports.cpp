@@ -41,6 +41,7 @@ void MainWindow::interpretLine(const QString &line)
         if (!isRunning()) {
             setRunningLook(true);
             appendLog(QStringLiteral("🔘 Цикл запущен (педаль)"));
+            takeRunPairFromDevice();
             runStarted(RunStart::Pedal);
         }
     }

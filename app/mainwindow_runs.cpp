@@ -1,5 +1,6 @@
 // The run journal's side of the window: a run's start and its end, each told to
-// the run book, which writes the finished run as a row of the journal file.
+// the run book, which writes the finished run as a row of the journal file, and
+// the runs an earlier panel left open when it died.
 #include "app/mainwindow.h"
 
 #include "app/mainwindowui.h"
@@ -37,7 +38,54 @@ void MainWindow::runStarted(RunStart kind)
         run.normalWork = mode == 1 ? vacuumWork : dispenserWork;
         run.normalRepeat = repeatCount;
     }
-    runBook->begin(run);
+    QString error;
+    const bool kept = runBook->begin(run, &error);
+    keepOpenRun(error, kept);
+}
+
+// A pedal's run of a loaded recipe gets the recipe's boost phase at its end: the
+// row holds both phases, as the panel's own runs do.
+void MainWindow::runBoostStarted()
+{
+    if (!runBook->isOpen() || runBook->current()->boostWork)
+        return;
+    RunRecord run = *runBook->current();
+    run.boostWork = runBoostWork;
+    run.boostRepeat = runBoostRepeat;
+    QString error;
+    const bool kept = runBook->begin(run, &error);
+    keepOpenRun(error, kept);
+}
+
+// Said once until the open run is kept again: the panel runs on, but a crash in
+// the meantime would leave no row for the run.
+void MainWindow::keepOpenRun(const QString &error, bool kept)
+{
+    if (kept) {
+        openRunFailing = false;
+        return;
+    }
+    if (!openRunFailing)
+        appendLog(QStringLiteral("Запуск не сохраняется на случай сбоя (") +
+                      runBook->openFile().recordPath() + QStringLiteral("): ") + error,
+                  true);
+    openRunFailing = true;
+}
+
+void MainWindow::recoverInterruptedRuns()
+{
+    const OpenRunFile::Recovery recovery = OpenRunFile::recover(runBook->filePath());
+    const QString format = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+    // The start, then the last moment the dead panel saw the run going on.
+    const QString said =
+        QStringLiteral("⚠️ Запуск %1 прерван остановкой панели") +
+        QStringLiteral(" (последний раз виден %2): записан в журнал работ");
+    for (const RunRecord &run : recovery.booked)
+        appendLog(said.arg(run.start.toString(format), run.end.toString(format)));
+    for (const QString &error : recovery.errors)
+        appendLog(QStringLiteral("Прерванный запуск не записан в журнал работ (") + runBook->filePath() +
+                      QStringLiteral("): ") + error,
+                  true);
 }
 
 void MainWindow::runEnded(RunEnd kind)
@@ -51,7 +99,9 @@ void MainWindow::runEnded(RunEnd kind)
         run.mode = mode;
         run.normalWork = mode == 1 ? vacuumWork : dispenserWork;
         run.normalRepeat = repeatCount;
-        runBook->begin(run);
+        QString error;
+        const bool kept = runBook->begin(run, &error);
+        keepOpenRun(error, kept);
     }
     // A completed run ran its plan whole: its cycles and work time are counted as
     // the statistics count them, from the plan the run started with (for a run the
@@ -89,8 +139,13 @@ void MainWindow::followRunInStateLine(bool idle, bool working)
 {
     if (boostPhase && boostChainOpen)
         return; // between the two phases of the panel's own run
-    if (working && !runBook->isOpen())
+    if (working && !runBook->isOpen()) {
         runStarted(RunStart::FoundRunning);
-    else if (idle && runBook->isOpen())
+    } else if (idle && runBook->isOpen()) {
         runEnded(RunEnd::StoppedAtDevice);
+    } else if (working) {
+        QString error;
+        const bool kept = runBook->stillRunning(QDateTime::currentDateTime(), &error);
+        keepOpenRun(error, kept);
+    }
 }

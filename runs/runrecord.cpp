@@ -6,8 +6,13 @@
 namespace {
 
 const std::array<const char *, 4> StartTexts{"панель", "кнопка прибора", "педаль", "найден запущенным"};
-const std::array<const char *, RunEndCount> EndTexts{"завершён",       "стоп с панели", "стоп на приборе",
-                                                     "связь потеряна", "отключён",      "панель закрыта"};
+const std::array<const char *, RunEndCount> EndTexts{"завершён",
+                                                     "стоп с панели",
+                                                     "стоп на приборе",
+                                                     "связь потеряна",
+                                                     "отключён",
+                                                     "панель закрыта",
+                                                     "прервано (панель остановлена)"};
 const std::array<const char *, 2> ModeTexts{"ДОЗАТОР", "ВАКУУМАТОР"};
 
 // Read for every row of the journal: the texts are made once.

@@ -21,9 +21,12 @@ enum class RunEnd
     StoppedAtDevice,
     LinkLost,
     Disconnected,
-    PanelClosed
+    PanelClosed,
+    // The panel died with the run open (killed, a crash, a power cut); the end is
+    // the last moment it was known to be going on.
+    Interrupted
 };
-constexpr int RunEndCount = 6;
+constexpr int RunEndCount = 7;
 
 struct RunRecord
 {

@@ -5,6 +5,8 @@
 #include "runs/runcsv.h"
 #include "simulatorfixture.h"
 
+#include <QSpinBox>
+
 class RunJournalTest : public QObject
 {
     Q_OBJECT
@@ -13,6 +15,8 @@ private slots:
     void everyEnd_leavesOneRow_data();
     void everyEnd_leavesOneRow();
     void unwritableJournal_isSaidOnceAndRunsGoOn();
+    void pedalRun_bookedAndCountedWithWhatTheDeviceHolds_data();
+    void pedalRun_bookedAndCountedWithWhatTheDeviceHolds();
 };
 
 namespace {
@@ -220,6 +224,112 @@ void RunJournalTest::unwritableJournal_isSaidOnceAndRunsGoOn()
     QCOMPARE(failures.size(), 1);
     QVERIFY(failures.front().contains(fx.runsFile()));
     QVERIFY(QFileInfo(fx.runsFile()).isDir());
+}
+
+namespace {
+
+enum BeforePedal
+{
+    NothingElse,
+    PanelStart,
+    PanelStartThenGet,
+    PanelStartThenSetRepeat,
+    BoostedRecipe,
+    PanelStartThenReconnect
+};
+
+int finishedRuns(MainWindowProbe &probe)
+{
+    return probe.log().count(QStringLiteral("✅ Циклы завершены"));
+}
+
+} // namespace
+
+void RunJournalTest::pedalRun_bookedAndCountedWithWhatTheDeviceHolds_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::newRow("before any start from the panel") << int(NothingElse);
+    QTest::newRow("after a start from the panel") << int(PanelStart);
+    QTest::newRow("after a start and GET") << int(PanelStartThenGet);
+    QTest::newRow("after a start and SET REPEAT") << int(PanelStartThenSetRepeat);
+    QTest::newRow("after a recipe with a boost phase") << int(BoostedRecipe);
+    QTest::newRow("after a start and a reconnect") << int(PanelStartThenReconnect);
+}
+
+// The device runs a pedal's run on what it was last told, which the panel's own
+// start chains change without a line that says so.
+void RunJournalTest::pedalRun_bookedAndCountedWithWhatTheDeviceHolds()
+{
+    QFETCH(int, before);
+
+    SimulatorFixture fx;
+    QVERIFY(fx.ok);
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle(*window));
+
+    if (before == BoostedRecipe) {
+        probe.store()->addProfile(boostedRecipe());
+        window->applyProfile(probe.store()->profileAt(0));
+    } else if (before != NothingElse) {
+        probe.ui().repeatSpinBox->setValue(2);
+    }
+    if (before != NothingElse) {
+        probe.ui().startStopButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finishedRuns(probe), 1, 10000);
+        QVERIFY(SimulatorFixture::waitForClickLock(*window));
+    }
+    switch (BeforePedal(before)) {
+    case PanelStartThenGet:
+        probe.ui().getSettingsButton->click();
+        QVERIFY(fx.settle(*window, 2));
+        break;
+    case PanelStartThenSetRepeat:
+        QTRY_VERIFY(!probe.sendLocked());
+        probe.ui().repeatSpinBox->setValue(4);
+        probe.ui().setRepeatButton->click();
+        QTRY_COMPARE(fx.model.settings(DeviceModel::Dispenser).repeat, 4);
+        break;
+    case PanelStartThenReconnect:
+        fx.unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(probe.waitingForDevice(), 5000);
+        QVERIFY(fx.replug(false));
+        QVERIFY(fx.settle(*window, 2));
+        break;
+    default:
+        break;
+    }
+    QTRY_VERIFY(!probe.sendLocked());
+    // The device has dosed differently from its own report at connecting in
+    // every case but the first.
+    const DeviceModel::ModeSettings held = fx.model.settings(DeviceModel::Dispenser);
+    QVERIFY(before == NothingElse || held.repeat != 3);
+    const DeviceModel::Statistics device = fx.model.statistics();
+    const qint64 panelCycles = probe.totalCycles();
+    const qint64 panelWorkTime = probe.totalWorkTime();
+    const qsizetype rows = RunCsv::read(fx.runsFile()).records.size();
+    const int finished = finishedRuns(probe);
+
+    fx.model.pressPedal();
+    QTRY_COMPARE_WITH_TIMEOUT(finishedRuns(probe), finished + 1, 10000);
+    QTRY_VERIFY(!fx.model.isRunning());
+
+    const RunCsv::ReadResult journal = RunCsv::read(fx.runsFile());
+    QCOMPARE(journal.skipped, 0);
+    QCOMPARE(journal.records.size(), rows + 1);
+    const RunRecord &run = journal.records.last();
+    QCOMPARE(run.startKind, RunStart::Pedal);
+    QCOMPARE(run.endKind, RunEnd::Completed);
+    QCOMPARE(run.normalWork, held.work);
+    QCOMPARE(run.normalRepeat, held.repeat);
+    const DeviceModel::Statistics after = fx.model.statistics();
+    const qint64 ranCycles = after.cycles - device.cycles;
+    const qint64 ranMs = qint64(after.workMs - device.workMs);
+    QVERIFY(ranCycles > 0);
+    QCOMPARE(run.cycles, std::optional<qint64>(ranCycles));
+    QCOMPARE(run.workTimeMs, std::optional<qint64>(ranMs));
+    QCOMPARE(probe.totalCycles() - panelCycles, ranCycles);
+    QCOMPARE(probe.totalWorkTime() - panelWorkTime, ranMs);
 }
 
 RUZIRO_TEST_MAIN(RunJournalTest)

@@ -36,6 +36,7 @@ private slots:
     void stopDuringRun();
     void secondClickWithinLockIgnored();
     void stopCancelsPendingChain();
+    void chainValuesStayInTheMirror();
     void boostPlanEndToEnd();
     void loadedProfileWithEmptyNormalPhaseReachesDevice_data();
     void loadedProfileWithEmptyNormalPhaseReachesDevice();
@@ -154,6 +155,30 @@ void CycleTest::stopCancelsPendingChain()
     QVERIFY(fx.quiet(900));
     QCOMPARE(fx.lines, (QStringList{"SET WORK=600", "SET REPEAT=4", "START", "SET WORK=900", "STOP"}));
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
+    // The device holds what went out, and nothing of the cancelled step.
+    QCOMPARE(probe.dispenserWork(), 900);
+    QCOMPARE(probe.repeatCount(), 4);
+}
+
+void CycleTest::chainValuesStayInTheMirror()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    reportSettings(probe, 500, 5);
+    probe.ui().workSpinBox->setValue(640);
+    probe.ui().repeatSpinBox->setValue(3);
+    // The operator's GET holds the send lock: the chain's first step waits for it.
+    probe.ui().getSettingsButton->click();
+    QVERIFY(probe.sendLocked());
+    probe.ui().startStopButton->click();
+    QCOMPARE(probe.dispenserWork(), 500);
+    QTRY_COMPARE(fx.lines, (QStringList{"GET", "SET WORK=640", "SET REPEAT=3", "START"}));
+    QCOMPARE(probe.dispenserWork(), 640);
+    QCOMPARE(probe.repeatCount(), 3);
+    QCOMPARE(probe.ui().workSpinBox->value(), 640);
+    QCOMPARE(probe.ui().repeatSpinBox->value(), 3);
 }
 
 void CycleTest::boostPlanEndToEnd()
