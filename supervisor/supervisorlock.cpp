@@ -216,18 +216,22 @@ void SupervisorLock::armIdle()
         return;
     m_idleArmed = true;
     const qint64 left = qMax<qint64>(0, IdleMs - (m_time.monotonicMs() - m_lastActivityMs));
-    m_time.singleShot(int(left), this, [this] {
-        m_idleArmed = false;
-        idleCheck();
-    });
+    // Precise: the operator is told the panel locks after ten minutes, and a coarse
+    // timer may fire half a minute late.
+    m_time.singleShot(
+        int(left), this,
+        [this] {
+            m_idleArmed = false;
+            idleCheck();
+        },
+        true);
 }
 
 void SupervisorLock::idleCheck()
 {
     if (!isOpen() || m_idleHolds > 0)
         return;
-    // Input since the timer started moves the moment on; a coarse timer may also
-    // fire a little early.
+    // Input since the timer started moves the moment on.
     if (m_time.monotonicMs() - m_lastActivityMs >= IdleMs)
         lock();
     else
