@@ -21,6 +21,9 @@ inline void isolateUserFolders()
 {
     const QString root = processHome().path();
     qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
+    // The machine-wide settings (QSettings::SystemScope; /etc/xdg by default), so
+    // a supervisor PIN an administrator set on this machine locks no test.
+    qputenv("XDG_CONFIG_DIRS", (root + "/machine-config").toUtf8());
     qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (root + "/cache").toUtf8());
     qputenv("XDG_STATE_HOME", (root + "/state").toUtf8()); // the simulator's memory
