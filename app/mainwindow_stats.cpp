@@ -156,7 +156,7 @@ void MainWindow::statisticsResetNotConfirmed()
     if (statisticsDialog) {
         statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
                                            sessionStartDateTime, firstStartDateTime, periodStartDateTime);
-        statisticsDialog->setResetPending(false);
+        statisticsDialog->setResetNotConfirmed();
     }
     appendLog(
         QStringLiteral("⚠️ Прибор не подтвердил сброс статистики"));

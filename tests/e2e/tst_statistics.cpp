@@ -134,6 +134,10 @@ void StatisticsTest::resetWithWrongCodeKeepsCounters()
     const QStringList shown = counters(dialog);
     QCOMPARE(shown, (QStringList{"1", "0", "3", "6 сек"}));
 
+    auto *note = dialog->findChild<QLabel *>(QStringLiteral("resetPendingLabel"));
+    auto *cycles = dialog->findChild<QLabel *>(QStringLiteral("cyclesLabel"));
+    const QPoint gridPlace = cycles->mapTo(dialog, QPoint(0, 0));
+
     fx.prompts->answer(QStringLiteral("0000"));
     QElapsedTimer clock;
     clock.start();
@@ -150,6 +154,10 @@ void StatisticsTest::resetWithWrongCodeKeepsCounters()
     QCOMPARE(counters(dialog), shown);
     QVERIFY(resetButton(dialog)->isEnabled());
     QCOMPARE(probe.log().count(NotConfirmed), 1);
+    // The dialog says it too, where the operator looks, and nothing in it moved.
+    QVERIFY(!note->isHidden());
+    QCOMPARE(note->text(), NotConfirmed);
+    QCOMPARE(cycles->mapTo(dialog, QPoint(0, 0)), gridPlace);
     // The panel keeps its counters.
     QCOMPARE(probe.startCount(), qint64(device.starts));
     QCOMPARE(probe.totalCycles(), qint64(device.cycles));
@@ -162,6 +170,12 @@ void StatisticsTest::resetWithWrongCodeKeepsCounters()
     probe.ui().statsButton->click();
     QCOMPARE(probe.statisticsDialog(), dialog);
     QCOMPARE(counters(dialog), shown);
+    QVERIFY(!note->isHidden()); // still open: still said
+
+    // Closed and opened again: the refusal is no longer news.
+    dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+    probe.ui().statsButton->click();
+    QVERIFY(note->isHidden());
 }
 
 // The device keeps its counters in RAM until told to store them: the request sent

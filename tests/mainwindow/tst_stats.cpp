@@ -277,12 +277,15 @@ void StatsTest::resetWithoutPortShowsCountersAgainAtOnce()
     QCOMPARE(dialog->findChild<QLabel *>("cyclesLabel")->text(), QStringLiteral("50"));
     QCOMPARE(dialog->findChild<QLabel *>("startCountLabel")->text(), QStringLiteral("5"));
     QVERIFY(button->isEnabled());
-    QVERIFY(note->isHidden());
+    QVERIFY(!note->isHidden());
+    QCOMPARE(note->text(),
+             QStringLiteral("⚠️ Прибор не подтвердил сброс статистики"));
 
     // A confirmation that comes after all is taken as always.
     probe.interpretLine("✅ Статистика сброшена");
     QCOMPARE(dialog->findChild<QLabel *>("cyclesLabel")->text(), QStringLiteral("0"));
     QCOMPARE(probe.totalCycles(), 0);
+    QVERIFY(note->isHidden());
     QCOMPARE(probe.log().filter("не подтвердил").size(), 1);
 }
 
