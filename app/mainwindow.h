@@ -123,6 +123,8 @@ private:
     // Reconnecting, the remembered port, the no-answer label (mainwindow_reconnect.cpp)
     void setUpLinkWatch();
     QList<PortIdentity> listPorts() const;
+    // Lists the ports in portsCombo and selects `choice` while it is listed.
+    void showPortList(const QString &choice);
     int portToPreselect(const QString &previousChoice) const;
     bool openSerialPort(const QString &portName);
     void beginSession(const PortIdentity &port);

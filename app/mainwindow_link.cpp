@@ -40,13 +40,17 @@ bool MainWindow::portIsOpen() const
 
 void MainWindow::on_refreshPortsButton_clicked()
 {
-    const QString previousChoice = ui->portsCombo->currentText();
+    showPortList(ui->portsCombo->currentText());
+}
+
+void MainWindow::showPortList(const QString &choice)
+{
     ui->portsCombo->clear();
     listedPorts = listPorts();
     if (!listedPorts.isEmpty()) {
         for (const PortIdentity &port : listedPorts)
             ui->portsCombo->addItem(port.portName);
-        ui->portsCombo->setCurrentIndex(qMax(0, portToPreselect(previousChoice)));
+        ui->portsCombo->setCurrentIndex(qMax(0, portToPreselect(choice)));
         appendLog(QStringLiteral("Найдено портов: ") + QString::number(listedPorts.size()));
     } else {
         appendLog(QStringLiteral("COM-порты не найдены"), true);

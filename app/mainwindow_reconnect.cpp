@@ -148,6 +148,10 @@ void MainWindow::onLostDeviceFound(const PortIdentity &port)
     }
     linkWatcher->stop();
     appendLog(QStringLiteral("🔌 Прибор снова на связи: ") + port.portName);
+    // The device may be back under another name: the list shows the port that is
+    // open, so that a later connect by hand opens it and not a stranger's port
+    // under the old name.
+    showPortList(port.portName);
     // Nothing of a run is touched: the device's state lines tell what it does now.
     beginSession(port);
 }

@@ -1,7 +1,8 @@
 // The link that survives the workshop, end to end: the panel waits for the same
 // device after a lost link and only for it, a connect by hand or «Отключиться» ends
 // the wait, the label says when nothing answers, and the port on which the device
-// last answered is chosen at the next start.
+// last answered is chosen at the next start, and the port list follows the port the
+// device came back on.
 #include "common/testmain.h"
 #include "e2e/simulatorfixture.h"
 #include "link/noanswerwatch.h"
@@ -47,6 +48,7 @@ private slots:
     void noAnswer_labelComesAfterThreeSilentSecondsOnly();
     void rememberedPort_isChosenAtStartAndRefreshKeepsTheChoice();
     void runGoingOnWithTheCableOut_isCountedWithoutTheCancelledBoost();
+    void reconnectUnderAnotherName_listFollowsAndConnectOpensTheDevice();
 };
 
 void TestReconnect::disconnectByOperator_isNotFollowedByAReconnect()
@@ -314,6 +316,32 @@ void TestReconnect::runGoingOnWithTheCableOut_isCountedWithoutTheCancelledBoost(
     QCOMPARE(probe.totalCycles() - cyclesBefore, 3); // the doses that ran, not the cancelled boost
     QVERIFY(!fx.commands.contains(QStringLiteral("START")));
     QCOMPARE(probe.ui().startStopButton->text(), startCaption());
+}
+
+void TestReconnect::reconnectUnderAnotherName_listFollowsAndConnectOpensTheDevice()
+{
+    SimulatorFixture fx;
+    QVERIFY(fx.ok);
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle(*window));
+    const QString oldPath = fx.pty.slavePath();
+
+    fx.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.waitingForDevice(), 5000);
+    // Back under another name, while the old name still exists (another program
+    // holds it).
+    QVERIFY(fx.replug(true));
+    QVERIFY(fx.pty.slavePath() != oldPath);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.log().contains(backLine(fx.pty.slavePath())), 5000);
+    QVERIFY(fx.settle(*window, 2));
+    QCOMPARE(probe.ui().portsCombo->currentText(), fx.pty.slavePath());
+
+    // «Отключиться», «Подключиться»: the device's port opens again.
+    probe.ui().disconnectPortButton->click();
+    probe.ui().connectPortButton->click();
+    QVERIFY(probe.port()->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(fx.commands.contains(QStringLiteral("GET")), 5000);
 }
 
 RUZIRO_TEST_MAIN(TestReconnect)
