@@ -105,6 +105,11 @@ private:
     // Shell (mainwindow.cpp)
     void showNoDeviceLayout();
     void showReadyLayout();
+    // The one place that decides which controls take a press, from the link's state.
+    void updateControlsEnabled();
+    // Whether the device can hear a command now; the condition every device
+    // command's control follows.
+    bool deviceCommandsAllowed() const;
     void setBackgroundPicture();
     void appendLog(const QString &text, bool error = false);
     void startJournal();
@@ -283,6 +288,12 @@ private:
     LinkWatcher *linkWatcher = nullptr;
     NoAnswerWatch *noAnswerWatch = nullptr;
     QLabel *noAnswerLabel = nullptr;
+
+    // A lost link: from the loss until the device is back or the operator presses
+    // «Отключиться». The device cannot hear a command meanwhile.
+    bool linkLost = false;
+    QLabel *linkLostLabel = nullptr; // says so in the status bar
+    bool readyLayoutShown = false;   // «Отключиться» has something to end
 
     // Port health: a vanished device makes Qt report read errors in a tight loop
     QElapsedTimer portErrorWindow;

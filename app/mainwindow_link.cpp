@@ -154,12 +154,14 @@ void MainWindow::closeLink(LinkClose reason)
     setRunningLook(false);
     noAnswerWatch->reset();
 
+    // Lost until the device is back, or until the operator gives it up.
+    linkLost = reason == LinkClose::ByFault;
+    updateControlsEnabled();
+
     switch (reason) {
     case LinkClose::ByOperator:
         // Also ends a wait for a lost device.
         stopWaitingForDevice();
-        ui->connectPortButton->setEnabled(true);
-        ui->disconnectPortButton->setEnabled(false);
         ui->logTextEdit->clear();
         appendLog(QStringLiteral("🔌 Соединение разорвано. Подключитесь заново."));
         showNoDeviceLayout();

@@ -1,6 +1,6 @@
 // The link watch: opening a port and its connect sequence, waiting for a lost device
-// and taking it back by itself, the remembered port, and the label that says when
-// the device does not answer.
+// and taking it back by itself, the remembered port, and the labels that say when
+// the device does not answer and when the panel has lost it.
 #include "app/mainwindow.h"
 
 #include "app/mainwindowui.h"
@@ -25,6 +25,11 @@ void MainWindow::setUpLinkWatch()
     noAnswerLabel->setObjectName(QStringLiteral("noAnswerLabel"));
     noAnswerLabel->hide();
     statusBar()->addPermanentWidget(noAnswerLabel);
+    // A permanent widget: the passing messages of the status bar do not cover it.
+    linkLostLabel = new QLabel(QStringLiteral("🔌 Ожидание прибора…"), this);
+    linkLostLabel->setObjectName(QStringLiteral("linkLostLabel"));
+    linkLostLabel->hide();
+    statusBar()->addPermanentWidget(linkLostLabel);
 }
 
 // The platform's ports first, in its order, then the simulators' in theirs.
@@ -71,8 +76,7 @@ void MainWindow::beginSession(const PortIdentity &port)
 {
     connectedPort = port;
     connectAnswered = false;
-    ui->connectPortButton->setEnabled(false);
-    ui->disconnectPortButton->setEnabled(true);
+    linkLost = false;
     connect(serialPort, &QSerialPort::readyRead, this, &MainWindow::readSerialData);
     connect(serialPort, &QSerialPort::errorOccurred, this, &MainWindow::onPortErrorOccurred);
     portErrorCount = 0;
@@ -120,7 +124,6 @@ void MainWindow::onDeviceRestarted()
 // again (a bare pseudo-terminal) is not waited for; «Подключиться» is there for it.
 void MainWindow::startWaitingForDevice()
 {
-    ui->connectPortButton->setEnabled(true);
     if (connectedPort.kind == PortIdentity::Kind::Unknown ||
         (connectedPort.kind == PortIdentity::Kind::Plain &&
          PortIdentities::isPseudoTerminal(connectedPort.portName)))

@@ -122,6 +122,7 @@ void MainWindow::on_statsButton_clicked()
         connect(statisticsDialog, &StatisticsDialog::resetRequested, this,
                 &MainWindow::onStatisticsResetRequested);
     }
+    statisticsDialog->setResetAllowed(deviceCommandsAllowed());
     statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
                                        sessionStartDateTime, firstStartDateTime, periodStartDateTime);
     statisticsDialog->show();

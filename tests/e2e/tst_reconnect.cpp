@@ -1,15 +1,19 @@
 // The link that survives the workshop, end to end: the panel waits for the same
 // device after a lost link and only for it, a connect by hand or «Отключиться» ends
-// the wait, the label says when nothing answers, and the port on which the device
-// last answered is chosen at the next start, and the port list follows the port the
-// device came back on.
+// the wait, the label says when nothing answers, the port on which the device
+// last answered is chosen at the next start, the port list follows the port the
+// device came back on, and while the device is lost the window says so and offers
+// no command it cannot hear.
 #include "common/testmain.h"
+#include "dialogs/statisticsdialog.h"
 #include "e2e/simulatorfixture.h"
 #include "link/noanswerwatch.h"
 #include "profiles/profilestore.h"
 
 #include <QLabel>
 #include <QSettings>
+#include <QSpinBox>
+#include <QStatusBar>
 
 namespace {
 
@@ -24,6 +28,27 @@ QString waitingLine(const QString &port)
 QString backLine(const QString &port)
 {
     return QStringLiteral("🔌 Прибор снова на связи: ") + port;
+}
+
+// Every control that sends the device a command.
+const QStringList DeviceCommandControls{
+    "startStopButton",   "setWorkButton",         "setPauseButton",       "setResetButton",
+    "setRepeatButton",   "getSettingsButton",     "helpButton",           "soundStatusButton",
+    "soundTestButton",   "applyIndicationButton", "setIdleTimeoutButton", "idAccessSendButton",
+    "idWriteSendButton", "autonomousButton"};
+
+// Those of `names` that take a press.
+QStringList enabledAmong(const QWidget &window, const QStringList &names)
+{
+    QStringList enabled;
+    for (const QString &name : names) {
+        auto *widget = window.findChild<QWidget *>(name);
+        if (!widget)
+            enabled << QStringLiteral("<no %1>").arg(name);
+        else if (widget->isEnabled())
+            enabled << name;
+    }
+    return enabled;
 }
 
 QString noAnswerText(const QString &port)
@@ -49,6 +74,8 @@ private slots:
     void rememberedPort_isChosenAtStartAndRefreshKeepsTheChoice();
     void runGoingOnWithTheCableOut_isCountedWithoutTheCancelledBoost();
     void reconnectUnderAnotherName_listFollowsAndConnectOpensTheDevice();
+    void lostLink_windowSaysSoAndOffersNoDeviceCommand_data();
+    void lostLink_windowSaysSoAndOffersNoDeviceCommand();
 };
 
 void TestReconnect::disconnectByOperator_isNotFollowedByAReconnect()
@@ -342,6 +369,64 @@ void TestReconnect::reconnectUnderAnotherName_listFollowsAndConnectOpensTheDevic
     probe.ui().connectPortButton->click();
     QVERIFY(probe.port()->isOpen());
     QTRY_VERIFY_WITH_TIMEOUT(fx.commands.contains(QStringLiteral("GET")), 5000);
+}
+
+void TestReconnect::lostLink_windowSaysSoAndOffersNoDeviceCommand_data()
+{
+    QTest::addColumn<bool>("recognisable");
+    QTest::newRow("device waited for") << true;
+    QTest::newRow("bare terminal, no wait") << false;
+}
+
+void TestReconnect::lostLink_windowSaysSoAndOffersNoDeviceCommand()
+{
+    QFETCH(bool, recognisable);
+    SimulatorFixture fx;
+    QVERIFY(fx.ok);
+    if (!recognisable) {
+        // Listed by its name alone: nothing tells it apart once it is gone.
+        PortAnnouncement::withdraw(fx.announcement);
+        fx.announcement.clear();
+        fx.platformPorts = {fx.pty.slavePath()};
+    }
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle(*window));
+    probe.ui().statsButton->click();
+    auto *resetButton = probe.statisticsDialog()->findChild<QPushButton *>(QStringLiteral("resetButton"));
+    auto *label = window->findChild<QLabel *>(QStringLiteral("linkLostLabel"));
+    QVERIFY(resetButton && label);
+    QCOMPARE(enabledAmong(*window, DeviceCommandControls), DeviceCommandControls);
+    QVERIFY(label->isHidden());
+
+    fx.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.log().contains(QStringLiteral("❌ Связь с прибором потеряна")), 5000);
+    QCOMPARE(probe.waitingForDevice(), recognisable);
+    QVERIFY(!label->isHidden());
+    QCOMPARE(label->text(), QStringLiteral("🔌 Ожидание прибора…"));
+    QCOMPARE(enabledAmong(*window, DeviceCommandControls), QStringList());
+    QVERIFY(!resetButton->isEnabled());
+    // What works without the device, and what ends the wait.
+    QCOMPARE(enabledAmong(*window, {"modeToggleButton", "disconnectPortButton", "connectPortButton",
+                                    "refreshPortsButton", "statsButton"}),
+             (QStringList{"modeToggleButton", "disconnectPortButton", "connectPortButton",
+                          "refreshPortsButton", "statsButton"}));
+    // The status bar's passing messages do not cover it.
+    probe.ui().idleTimeoutSpinBox->setValue(probe.ui().idleTimeoutSpinBox->value() + 1);
+    QVERIFY(!window->statusBar()->currentMessage().isEmpty());
+    QVERIFY(!label->isHidden());
+
+    if (recognisable) {
+        QVERIFY(fx.replug(false));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.log().contains(backLine(fx.pty.slavePath())), 5000);
+        QVERIFY(fx.settle(*window, 2));
+    } else {
+        probe.ui().disconnectPortButton->click();
+        QVERIFY(!probe.ui().disconnectPortButton->isEnabled());
+    }
+    QVERIFY(label->isHidden());
+    QCOMPARE(enabledAmong(*window, DeviceCommandControls), DeviceCommandControls);
+    QVERIFY(resetButton->isEnabled());
 }
 
 RUZIRO_TEST_MAIN(TestReconnect)
