@@ -16,6 +16,7 @@
 #include <QString>
 #include <memory>
 
+class DeviceDateWatch;
 class ElidedComboText;
 class LinkWatcher;
 class DayJournal;
@@ -115,6 +116,8 @@ private:
     void startJournal();
 
     // Link (mainwindow_link.cpp)
+    // After each command the next waits this long; commands meeting it are dropped.
+    static constexpr int SendLockMs = 200;
     // `shownText` replaces the command in the "sent" line (access codes are masked).
     void sendCommand(const QString &text, bool silent = false, const QString &shownText = QString());
     bool portIsOpen() const;
@@ -140,6 +143,7 @@ private:
     void stopWaitingForDevice();
     void onLostDeviceFound(const PortIdentity &port);
     void onNoAnswerChanged(bool silent);
+    void onLocalDateChanged();
 
     // Reports (mainwindow_reports.cpp)
     bool isHiddenFromLog(const QString &line) const;
@@ -189,6 +193,7 @@ private:
     bool handleStatisticsLine(const QString &line);
     void loadStatistics();
     void saveStatistics();
+    void sendStatisticsReset(const QString &code, quint64 generation);
     void statisticsResetNotConfirmed();
     void writeCollectedStatistics();
 
@@ -294,6 +299,9 @@ private:
     bool linkLost = false;
     QLabel *linkLostLabel = nullptr; // says so in the status bar
     bool readyLayoutShown = false;   // «Отключиться» has something to end
+
+    // The date the device was last told, watched across midnight
+    DeviceDateWatch *deviceDate = nullptr;
 
     // Port health: a vanished device makes Qt report read errors in a tight loop
     QElapsedTimer portErrorWindow;

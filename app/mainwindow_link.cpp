@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "app/mainwindowui.h"
+#include "link/devicedatewatch.h"
 #include "link/noanswerwatch.h"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int SendLockMs = 200;
 constexpr int NoConnectionQuietMs = 2000;
 const char *const NoPortsItem = "Нет доступных портов";
 
@@ -154,6 +154,7 @@ void MainWindow::closeLink(LinkClose reason)
     setRunningLook(false);
     noAnswerWatch->reset();
 
+    deviceDate->stop();
     // Lost until the device is back, or until the operator gives it up.
     linkLost = reason == LinkClose::ByFault;
     updateControlsEnabled();
@@ -204,6 +205,8 @@ void MainWindow::sendCommand(const QString &text, bool silent, const QString &sh
         serialPort->flush();
         if (text == QLatin1String("GET"))
             noAnswerWatch->expectAnswer();
+        if (const QDate told = DeviceDateWatch::dateOf(text); told.isValid())
+            deviceDate->noteSent(told);
         if (!silent)
             appendLog(QStringLiteral("✅ Отправлено: ") + (shownText.isEmpty() ? text : shownText));
         return;

@@ -1,15 +1,16 @@
 // The link watch: opening a port and its connect sequence, waiting for a lost device
-// and taking it back by itself, the remembered port, and the labels that say when
-// the device does not answer and when the panel has lost it.
+// and taking it back by itself, the remembered port, the labels that say when the
+// device does not answer and when the panel has lost it, and the device's date
+// across midnight.
 #include "app/mainwindow.h"
 
 #include "app/mainwindowui.h"
+#include "link/devicedatewatch.h"
 #include "link/linkwatcher.h"
 #include "link/noanswerwatch.h"
 #include "link/rememberedport.h"
 
 #include <QComboBox>
-#include <QDate>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -30,6 +31,8 @@ void MainWindow::setUpLinkWatch()
     linkLostLabel->setObjectName(QStringLiteral("linkLostLabel"));
     linkLostLabel->hide();
     statusBar()->addPermanentWidget(linkLostLabel);
+    deviceDate = new DeviceDateWatch(env.journalClock, this);
+    connect(deviceDate, &DeviceDateWatch::dateChanged, this, &MainWindow::onLocalDateChanged);
 }
 
 // The platform's ports first, in its order, then the simulators' in theirs.
@@ -92,7 +95,7 @@ void MainWindow::beginSession(const PortIdentity &port)
 void MainWindow::runConnectSequence()
 {
     connectSequencePending = true;
-    sendCommand(QStringLiteral("SETDATE=") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), true);
+    sendCommand(DeviceDateWatch::command(deviceDate->today()), true);
     QTimer::singleShot(500, this, [this] { sendCommand(QStringLiteral("GETSTATS"), true); });
     QTimer::singleShot(1500, this, [this] {
         connectSequencePending = false;
@@ -167,4 +170,19 @@ void MainWindow::onNoAnswerChanged(bool silent)
                                QStringLiteral(": проверьте порт, питание прибора и кабель"));
     }
     noAnswerLabel->setVisible(silent);
+}
+
+// The local date moved past the device's while connected: the device is told the
+// new one silently, as at connect. It waits for the send lock like a chain step,
+// so an operator's command is never dropped for it.
+void MainWindow::onLocalDateChanged()
+{
+    if (!portIsOpen())
+        return;
+    const QString command = DeviceDateWatch::command(deviceDate->today());
+    for (const auto &waiting : std::as_const(deferredCommands)) {
+        if (waiting.first == command)
+            return;
+    }
+    sendChainCommand(command, true);
 }
