@@ -59,11 +59,9 @@ bool DeviceDateWatch::isStale() const
 
 void DeviceDateWatch::arm()
 {
-    const QDateTime current = now();
-    QDateTime nextMidnight = current;
-    nextMidnight.setDate(current.date().addDays(1));
-    nextMidnight.setTime(QTime(0, 0));
-    const qint64 untilMidnight = current.msecsTo(nextMidnight) + PastMidnightMs;
+    // By the wall clock: never invalid, also on a day whose midnight a change to
+    // summer time skips; the longest look covers the rest.
+    const qint64 untilMidnight = now().time().msecsTo(QTime(23, 59, 59, 999)) + 1 + PastMidnightMs;
     m_timer.start(int(std::clamp<qint64>(untilMidnight, PastMidnightMs, LongestLookMs)));
 }
 
