@@ -61,7 +61,6 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     connect(ui->compactLogCheckBox, &QCheckBox::toggled, this, &MainWindow::onCompactLogToggled);
 
     ui->soundCheckBox->setEnabled(false);
-    ui->disconnectPortButton->setEnabled(false);
     ui->autonomousButton->hide();
     setRunningLook(false);
     setModeLook(false);
@@ -149,6 +148,8 @@ void MainWindow::showNoDeviceLayout()
           static_cast<QWidget *>(ui->compactLogCheckBox), static_cast<QWidget *>(ui->statsButton),
           static_cast<QWidget *>(ui->autonomousButton)})
         w->hide();
+    readyLayoutShown = false;
+    updateControlsEnabled();
     setWindowTitle(QStringLiteral("Ruziro Rudi — подключите прибор"));
 }
 
@@ -163,14 +164,37 @@ void MainWindow::showReadyLayout()
           static_cast<QWidget *>(ui->compactLogCheckBox), static_cast<QWidget *>(ui->statsButton),
           static_cast<QWidget *>(ui->autonomousButton)})
         w->show();
-    for (QWidget *w :
-         {ui->autonomousButton, ui->setWorkButton, ui->setPauseButton, ui->setResetButton,
-          ui->setRepeatButton, ui->startStopButton, ui->modeToggleButton, ui->pasteButton, ui->fluxButton,
-          ui->getSettingsButton, ui->helpButton, ui->setIdleTimeoutButton, ui->soundStatusButton,
-          ui->soundTestButton, ui->applyIndicationButton, ui->idAccessSendButton, ui->idWriteSendButton,
-          ui->statsButton, ui->disconnectPortButton})
-        static_cast<QWidget *>(w)->setEnabled(true);
+    readyLayoutShown = true;
+    updateControlsEnabled();
     setWindowTitle(QStringLiteral("Ruziro Rudi"));
+}
+
+bool MainWindow::deviceCommandsAllowed() const
+{
+    return !linkLost;
+}
+
+void MainWindow::updateControlsEnabled()
+{
+    // Everything that sends the device a command. The mode switch is not among
+    // them: it works without a port.
+    const bool commands = deviceCommandsAllowed();
+    for (QWidget *w : {ui->startStopButton, ui->setWorkButton, ui->setPauseButton, ui->setResetButton,
+                       ui->setRepeatButton, ui->getSettingsButton, ui->helpButton, ui->soundStatusButton,
+                       ui->soundTestButton, ui->applyIndicationButton, ui->setIdleTimeoutButton,
+                       ui->idAccessSendButton, ui->idWriteSendButton, ui->autonomousButton})
+        w->setEnabled(commands);
+    if (statisticsDialog)
+        statisticsDialog->setResetAllowed(commands);
+    for (QWidget *w : {ui->modeToggleButton, ui->pasteButton, ui->fluxButton, ui->statsButton})
+        w->setEnabled(true);
+
+    // «Подключиться» while no port is open; «Отключиться» with the ready layout,
+    // also while the link is lost (it ends the wait).
+    ui->connectPortButton->setEnabled(!portIsOpen());
+    ui->disconnectPortButton->setEnabled(readyLayoutShown);
+    if (linkLostLabel)
+        linkLostLabel->setVisible(linkLost);
 }
 
 void MainWindow::setBackgroundPicture()

@@ -16,6 +16,7 @@
 #include <QString>
 #include <memory>
 
+class DeviceDateWatch;
 class ElidedComboText;
 class LinkWatcher;
 class DayJournal;
@@ -110,11 +111,18 @@ private:
     // Shell (mainwindow.cpp)
     void showNoDeviceLayout();
     void showReadyLayout();
+    // The one place that decides which controls take a press, from the link's state.
+    void updateControlsEnabled();
+    // Whether the device can hear a command now; the condition every device
+    // command's control follows.
+    bool deviceCommandsAllowed() const;
     void setBackgroundPicture();
     void appendLog(const QString &text, bool error = false);
     void startJournal();
 
     // Link (mainwindow_link.cpp)
+    // After each command the next waits this long; commands meeting it are dropped.
+    static constexpr int SendLockMs = 200;
     // `shownText` replaces the command in the "sent" line (access codes are masked).
     void sendCommand(const QString &text, bool silent = false, const QString &shownText = QString());
     bool portIsOpen() const;
@@ -128,6 +136,8 @@ private:
     // Reconnecting, the remembered port, the no-answer label (mainwindow_reconnect.cpp)
     void setUpLinkWatch();
     QList<PortIdentity> listPorts() const;
+    // Lists the ports in portsCombo and selects `choice` while it is listed.
+    void showPortList(const QString &choice);
     int portToPreselect(const QString &previousChoice) const;
     bool openSerialPort(const QString &portName);
     void beginSession(const PortIdentity &port);
@@ -138,6 +148,7 @@ private:
     void stopWaitingForDevice();
     void onLostDeviceFound(const PortIdentity &port);
     void onNoAnswerChanged(bool silent);
+    void onLocalDateChanged();
 
     // Reports (mainwindow_reports.cpp)
     bool isHiddenFromLog(const QString &line) const;
@@ -193,6 +204,7 @@ private:
     bool handleStatisticsLine(const QString &line);
     void loadStatistics();
     void saveStatistics();
+    void sendStatisticsReset(const QString &code, quint64 generation);
     void statisticsResetNotConfirmed();
     void writeCollectedStatistics();
 
@@ -294,6 +306,15 @@ private:
     LinkWatcher *linkWatcher = nullptr;
     NoAnswerWatch *noAnswerWatch = nullptr;
     QLabel *noAnswerLabel = nullptr;
+
+    // A lost link: from the loss until the device is back or the operator presses
+    // «Отключиться». The device cannot hear a command meanwhile.
+    bool linkLost = false;
+    QLabel *linkLostLabel = nullptr; // says so in the status bar
+    bool readyLayoutShown = false;   // «Отключиться» has something to end
+
+    // The date the device was last told, watched across midnight
+    DeviceDateWatch *deviceDate = nullptr;
 
     // Port health: a vanished device makes Qt report read errors in a tight loop
     QElapsedTimer portErrorWindow;

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "app/mainwindowui.h"
+#include "link/devicedatewatch.h"
 #include "link/noanswerwatch.h"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int SendLockMs = 200;
 constexpr int NoConnectionQuietMs = 2000;
 const char *const NoPortsItem = "Нет доступных портов";
 
@@ -40,13 +40,17 @@ bool MainWindow::portIsOpen() const
 
 void MainWindow::on_refreshPortsButton_clicked()
 {
-    const QString previousChoice = ui->portsCombo->currentText();
+    showPortList(ui->portsCombo->currentText());
+}
+
+void MainWindow::showPortList(const QString &choice)
+{
     ui->portsCombo->clear();
     listedPorts = listPorts();
     if (!listedPorts.isEmpty()) {
         for (const PortIdentity &port : listedPorts)
             ui->portsCombo->addItem(port.portName);
-        ui->portsCombo->setCurrentIndex(qMax(0, portToPreselect(previousChoice)));
+        ui->portsCombo->setCurrentIndex(qMax(0, portToPreselect(choice)));
         appendLog(QStringLiteral("Найдено портов: ") + QString::number(listedPorts.size()));
     } else {
         appendLog(QStringLiteral("COM-порты не найдены"), true);
@@ -150,12 +154,15 @@ void MainWindow::closeLink(LinkClose reason)
     setRunningLook(false);
     noAnswerWatch->reset();
 
+    deviceDate->stop();
+    // Lost until the device is back, or until the operator gives it up.
+    linkLost = reason == LinkClose::ByFault;
+    updateControlsEnabled();
+
     switch (reason) {
     case LinkClose::ByOperator:
         // Also ends a wait for a lost device.
         stopWaitingForDevice();
-        ui->connectPortButton->setEnabled(true);
-        ui->disconnectPortButton->setEnabled(false);
         ui->logTextEdit->clear();
         appendLog(QStringLiteral("🔌 Соединение разорвано. Подключитесь заново."));
         showNoDeviceLayout();
@@ -199,6 +206,8 @@ void MainWindow::sendCommand(const QString &text, bool silent, const QString &sh
         serialPort->flush();
         if (text == QLatin1String("GET"))
             noAnswerWatch->expectAnswer();
+        if (const QDate told = DeviceDateWatch::dateOf(text); told.isValid())
+            deviceDate->noteSent(told);
         if (!silent)
             appendLog(QStringLiteral("✅ Отправлено: ") + (shownText.isEmpty() ? text : shownText));
         return;

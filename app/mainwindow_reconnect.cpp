@@ -1,15 +1,16 @@
 // The link watch: opening a port and its connect sequence, waiting for a lost device
-// and taking it back by itself, the remembered port, and the label that says when
-// the device does not answer.
+// and taking it back by itself, the remembered port, the labels that say when the
+// device does not answer and when the panel has lost it, and the device's date
+// across midnight.
 #include "app/mainwindow.h"
 
 #include "app/mainwindowui.h"
+#include "link/devicedatewatch.h"
 #include "link/linkwatcher.h"
 #include "link/noanswerwatch.h"
 #include "link/rememberedport.h"
 
 #include <QComboBox>
-#include <QDate>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -25,6 +26,13 @@ void MainWindow::setUpLinkWatch()
     noAnswerLabel->setObjectName(QStringLiteral("noAnswerLabel"));
     noAnswerLabel->hide();
     statusBar()->addPermanentWidget(noAnswerLabel);
+    // A permanent widget: the passing messages of the status bar do not cover it.
+    linkLostLabel = new QLabel(QStringLiteral("🔌 Ожидание прибора…"), this);
+    linkLostLabel->setObjectName(QStringLiteral("linkLostLabel"));
+    linkLostLabel->hide();
+    statusBar()->addPermanentWidget(linkLostLabel);
+    deviceDate = new DeviceDateWatch(env.journalClock, this);
+    connect(deviceDate, &DeviceDateWatch::dateChanged, this, &MainWindow::onLocalDateChanged);
 }
 
 // The platform's ports first, in its order, then the simulators' in theirs.
@@ -71,8 +79,7 @@ void MainWindow::beginSession(const PortIdentity &port)
 {
     connectedPort = port;
     connectAnswered = false;
-    ui->connectPortButton->setEnabled(false);
-    ui->disconnectPortButton->setEnabled(true);
+    linkLost = false;
     connect(serialPort, &QSerialPort::readyRead, this, &MainWindow::readSerialData);
     connect(serialPort, &QSerialPort::errorOccurred, this, &MainWindow::onPortErrorOccurred);
     portErrorCount = 0;
@@ -88,7 +95,7 @@ void MainWindow::beginSession(const PortIdentity &port)
 void MainWindow::runConnectSequence()
 {
     connectSequencePending = true;
-    sendCommand(QStringLiteral("SETDATE=") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), true);
+    sendCommand(DeviceDateWatch::command(deviceDate->today()), true);
     QTimer::singleShot(500, this, [this] { sendCommand(QStringLiteral("GETSTATS"), true); });
     QTimer::singleShot(1500, this, [this] {
         connectSequencePending = false;
@@ -120,7 +127,6 @@ void MainWindow::onDeviceRestarted()
 // again (a bare pseudo-terminal) is not waited for; «Подключиться» is there for it.
 void MainWindow::startWaitingForDevice()
 {
-    ui->connectPortButton->setEnabled(true);
     if (connectedPort.kind == PortIdentity::Kind::Unknown ||
         (connectedPort.kind == PortIdentity::Kind::Plain &&
          PortIdentities::isPseudoTerminal(connectedPort.portName)))
@@ -148,6 +154,10 @@ void MainWindow::onLostDeviceFound(const PortIdentity &port)
     }
     linkWatcher->stop();
     appendLog(QStringLiteral("🔌 Прибор снова на связи: ") + port.portName);
+    // The device may be back under another name: the list shows the port that is
+    // open, so that a later connect by hand opens it and not a stranger's port
+    // under the old name.
+    showPortList(port.portName);
     // Nothing of a run is touched: the device's state lines tell what it does now.
     beginSession(port);
 }
@@ -160,4 +170,19 @@ void MainWindow::onNoAnswerChanged(bool silent)
                                QStringLiteral(": проверьте порт, питание прибора и кабель"));
     }
     noAnswerLabel->setVisible(silent);
+}
+
+// The local date moved past the device's while connected: the device is told the
+// new one silently, as at connect. It waits for the send lock like a chain step,
+// so an operator's command is never dropped for it.
+void MainWindow::onLocalDateChanged()
+{
+    if (!portIsOpen())
+        return;
+    const QString command = DeviceDateWatch::command(deviceDate->today());
+    for (const auto &waiting : std::as_const(deferredCommands)) {
+        if (waiting.first == command)
+            return;
+    }
+    sendChainCommand(command, true);
 }

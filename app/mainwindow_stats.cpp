@@ -4,6 +4,7 @@
 
 #include "app/reportrules.h"
 #include "dialogs/statisticsdialog.h"
+#include "link/devicedatewatch.h"
 
 #include <QSettings>
 #include <QTimer>
@@ -13,6 +14,8 @@ namespace {
 // How long the device has to confirm a statistics reset before the dialog shows
 // the counters again.
 constexpr int ResetConfirmationMs = 3000;
+// How often a reset waiting for the send lock looks whether it has run out.
+constexpr int SendLockPollMs = 20;
 
 QDateTime readDate(const QSettings &record, const QString &key)
 {
@@ -86,7 +89,7 @@ bool MainWindow::handleStatisticsLine(const QString &line)
     case StatisticsLine::ResetConfirmed: {
         appendLog(QStringLiteral("🧹 Статистика сброшена"));
         totalCycles = totalWorkTime = startCount = stopCount = 0;
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = deviceDate->now();
         firstStartDateTime = lastResetDateTime = periodStartDateTime = now;
         saveStatistics();
         statisticsResetPending = false;
@@ -122,6 +125,7 @@ void MainWindow::on_statsButton_clicked()
         connect(statisticsDialog, &StatisticsDialog::resetRequested, this,
                 &MainWindow::onStatisticsResetRequested);
     }
+    statisticsDialog->setResetAllowed(deviceCommandsAllowed());
     statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
                                        sessionStartDateTime, firstStartDateTime, periodStartDateTime);
     statisticsDialog->show();
@@ -131,19 +135,41 @@ void MainWindow::on_statsButton_clicked()
 
 void MainWindow::onStatisticsResetRequested(const QString &code)
 {
-    // The device judges the code; the panel passes it on exactly as typed.
-    const bool sent = portIsOpen();
-    sendCommand(QStringLiteral("RESETSTATS=") + code, true);
-    appendLog(QStringLiteral("🔑 Код доступа отправлен"));
-
     // The dialog shows zeros meanwhile; a device that refuses the code, or is not
     // there, must not leave them looking like a done reset.
     statisticsResetPending = true;
     const quint64 generation = ++statisticsResetGeneration;
-    if (!sent) {
+    if (!portIsOpen()) {
+        sendCommand(QStringLiteral("RESETSTATS=") + code, true); // says that there is no connection
+        appendLog(QStringLiteral("🔑 Код доступа отправлен"));
         statisticsResetNotConfirmed();
         return;
     }
+    // The device stores the day of a reset as the start of the new period: it is
+    // told today's date first when the date moved on since it was last told.
+    if (deviceDate->isStale())
+        sendChainCommand(DeviceDateWatch::command(deviceDate->today()), true);
+    sendStatisticsReset(code, generation);
+}
+
+// The reset goes out once the send lock of the command before it has run out (it
+// is never dropped for it); the wait for the device's word counts from here.
+void MainWindow::sendStatisticsReset(const QString &code, quint64 generation)
+{
+    if (generation != statisticsResetGeneration)
+        return;
+    if (!portIsOpen()) {
+        statisticsResetNotConfirmed();
+        return;
+    }
+    if (sendLocked || (lastWrite.isValid() && lastWrite.elapsed() < SendLockMs)) {
+        QTimer::singleShot(SendLockPollMs, Qt::PreciseTimer, this,
+                           [this, code, generation] { sendStatisticsReset(code, generation); });
+        return;
+    }
+    // The device judges the code; the panel passes it on exactly as typed.
+    sendCommand(QStringLiteral("RESETSTATS=") + code, true);
+    appendLog(QStringLiteral("🔑 Код доступа отправлен"));
     QTimer::singleShot(ResetConfirmationMs, Qt::PreciseTimer, this, [this, generation] {
         if (generation == statisticsResetGeneration && statisticsResetPending)
             statisticsResetNotConfirmed();
@@ -156,7 +182,7 @@ void MainWindow::statisticsResetNotConfirmed()
     if (statisticsDialog) {
         statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
                                            sessionStartDateTime, firstStartDateTime, periodStartDateTime);
-        statisticsDialog->setResetPending(false);
+        statisticsDialog->setResetNotConfirmed();
     }
     appendLog(
         QStringLiteral("⚠️ Прибор не подтвердил сброс статистики"));

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,6 +23,9 @@ const char *const WorkTimeStyle = "font-size: 18px; font-weight: bold; color: #2
 const char *const DateStyle = "font-weight: bold; color: #1e1e2e;";
 const char *const SessionTimeStyle = "font-weight: bold; color: #6c7086;";
 const char *const ResetPendingStyle = "color: #6c7086;";
+const char *const WaitingNote = "⏳ Ожидание подтверждения прибора…";
+const char *const NotConfirmedNote =
+    "⚠️ Прибор не подтвердил сброс статистики";
 const char *const ResetButtonStyle = "background-color: #f38ba8; color: white; font-weight: bold;";
 
 } // namespace
@@ -70,9 +74,13 @@ StatisticsDialog::StatisticsDialog(QWidget *parent, DialogServices services)
     grid->addWidget(sessionTimeLabel, 3, 1);
     layout->addLayout(grid);
 
-    resetPendingLabel = new QLabel(QStringLiteral("⏳ Ожидание подтверждения прибора…"), this);
+    resetPendingLabel = new QLabel(QString::fromUtf8(WaitingNote), this);
     resetPendingLabel->setObjectName(QStringLiteral("resetPendingLabel"));
     resetPendingLabel->setStyleSheet(QLatin1String(ResetPendingStyle));
+    // Hidden, the note keeps its room: the counters above it stay where they are.
+    QSizePolicy notePolicy = resetPendingLabel->sizePolicy();
+    notePolicy.setRetainSizeWhenHidden(true);
+    resetPendingLabel->setSizePolicy(notePolicy);
     resetPendingLabel->hide();
     layout->addWidget(resetPendingLabel);
 
@@ -146,8 +154,44 @@ void StatisticsDialog::onResetClicked()
 
 void StatisticsDialog::setResetPending(bool pending)
 {
-    resetButton->setEnabled(!pending);
-    resetPendingLabel->setVisible(pending);
+    showResetNote(pending ? ResetNote::Waiting : ResetNote::None);
+}
+
+void StatisticsDialog::setResetNotConfirmed()
+{
+    showResetNote(ResetNote::NotConfirmed);
+}
+
+void StatisticsDialog::setResetAllowed(bool allowed)
+{
+    resetAllowed = allowed;
+    showResetNote(resetNote);
+}
+
+void StatisticsDialog::showResetNote(ResetNote note)
+{
+    resetNote = note;
+    resetButton->setEnabled(resetAllowed && note != ResetNote::Waiting);
+    switch (note) {
+    case ResetNote::None:
+        break;
+    case ResetNote::Waiting:
+        resetPendingLabel->setText(QString::fromUtf8(WaitingNote));
+        break;
+    case ResetNote::NotConfirmed:
+        resetPendingLabel->setText(QString::fromUtf8(NotConfirmedNote));
+        break;
+    }
+    resetPendingLabel->setVisible(note != ResetNote::None);
+}
+
+// A refusal is said until the dialog closes (not when the desktop merely hides it,
+// as with a minimised window); a wait still going on stays shown.
+void StatisticsDialog::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous() && resetNote == ResetNote::NotConfirmed)
+        showResetNote(ResetNote::None);
+    QDialog::hideEvent(event);
 }
 
 void StatisticsDialog::onJournalClicked()

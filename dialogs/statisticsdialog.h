@@ -14,7 +14,9 @@ class RunJournalWindow;
 // operator's request to reset them. It keeps no statistics of its own: the values
 // are a snapshot of the last updateStatistics() (or zeros after a reset request).
 // From a request until the main window hears the device's answer (or gives up
-// waiting) the reset button is off and a note says the panel is waiting.
+// waiting) the reset button is off and a note says the panel is waiting; a request
+// the device did not confirm stays said there until the dialog closes or the next
+// request starts. The note keeps its place while hidden, so the counters never move.
 class StatisticsDialog : public QDialog
 {
     Q_OBJECT
@@ -27,8 +29,13 @@ public:
                           const QDateTime &sessionStart, const QDateTime &firstStart,
                           const QDateTime &periodStart);
 
-    // Waiting for the device to confirm a reset: button off, note shown.
+    // Waiting for the device to confirm a reset: button off, note shown. Not
+    // pending: the note goes (a confirmation, also a late one).
     void setResetPending(bool pending);
+    // The wait ended without the device's confirmation: the note says so.
+    void setResetNotConfirmed();
+    // Whether the device can take a reset now (it cannot while the link is lost).
+    void setResetAllowed(bool allowed);
     // The run journal the journal button opens (the per-user one unless set).
     void setRunJournalFile(const QString &path) { runsFilePath = path; }
     // The run journal's window once it was opened; null before.
@@ -42,7 +49,17 @@ public slots:
     void onResetClicked();
     void onJournalClicked();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    enum class ResetNote
+    {
+        None,
+        Waiting,
+        NotConfirmed,
+    };
+    void showResetNote(ResetNote note);
     QLabel *valueLabel(const char *objectName, const QString &text, const QString &style);
 
     DialogServices m_services;
@@ -60,4 +77,6 @@ private:
     RunJournalWindow *journalWindow = nullptr; // created on first use, then kept
     QPushButton *resetButton = nullptr;
     QPushButton *closeButton = nullptr;
+    ResetNote resetNote = ResetNote::None;
+    bool resetAllowed = true;
 };

@@ -148,6 +148,73 @@ private slots:
         QCOMPARE(labelText(dialog, "periodStartLabel"), QStringLiteral("05.03.2024"));
     }
 
+    // A refused reset is said in the dialog and stays said, without moving the
+    // counters, until the dialog is closed or the next request starts.
+    void refusedReset_noteStaysInPlaceUntilCloseOrNextRequest()
+    {
+        auto prompts = std::make_shared<ScriptedPrompts>();
+        StatisticsDialog dialog(nullptr, {prompts, QString()});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *button = dialog.findChild<QPushButton *>(QStringLiteral("resetButton"));
+        auto *note = dialog.findChild<QLabel *>(QStringLiteral("resetPendingLabel"));
+        auto *cycles = dialog.findChild<QLabel *>(QStringLiteral("cyclesLabel"));
+        const auto gridPlace = [&] {
+            return cycles->mapTo(&dialog, QPoint(0, 0));
+        };
+        const QPoint place = gridPlace();
+        const QString refused =
+            QStringLiteral("⚠️ Прибор не подтвердил сброс статистики");
+
+        prompts->answer(QStringLiteral("0000"));
+        button->click();
+        QVERIFY(!note->isHidden());
+        QCOMPARE(gridPlace(), place);
+
+        dialog.setResetNotConfirmed();
+        QCOMPARE(note->text(), refused);
+        QVERIFY(!note->isHidden());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(gridPlace(), place);
+
+        // The next request says that it waits again.
+        prompts->answer(QStringLiteral("1111"));
+        button->click();
+        QCOMPARE(note->text(), QStringLiteral("⏳ Ожидание подтверждения прибора…"));
+        dialog.setResetNotConfirmed();
+
+        // A confirmation that comes late takes the note away.
+        dialog.setResetPending(false);
+        QVERIFY(note->isHidden());
+        QCOMPARE(gridPlace(), place);
+
+        // Closing forgets the refusal; the dialog opens again without it.
+        dialog.setResetNotConfirmed();
+        dialog.findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+        dialog.show();
+        QVERIFY(note->isHidden());
+    }
+
+    // While the device cannot hear a reset, the button takes no press, whatever the
+    // state of a request.
+    void resetButton_offWhileResetIsNotAllowed()
+    {
+        auto prompts = std::make_shared<ScriptedPrompts>();
+        StatisticsDialog dialog(nullptr, {prompts, QString()});
+        auto *button = dialog.findChild<QPushButton *>(QStringLiteral("resetButton"));
+        dialog.setResetAllowed(false);
+        QVERIFY(!button->isEnabled());
+        dialog.setResetNotConfirmed();
+        QVERIFY(!button->isEnabled());
+        dialog.setResetAllowed(true);
+        QVERIFY(button->isEnabled());
+        dialog.setResetPending(true);
+        dialog.setResetAllowed(true);
+        QVERIFY(!button->isEnabled());
+        dialog.setResetPending(false);
+        QVERIFY(button->isEnabled());
+    }
+
     void close_hidesAndKeepsTheDialog()
     {
         QWidget parent;

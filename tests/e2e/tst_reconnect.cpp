@@ -1,14 +1,19 @@
 // The link that survives the workshop, end to end: the panel waits for the same
 // device after a lost link and only for it, a connect by hand or «Отключиться» ends
-// the wait, the label says when nothing answers, and the port on which the device
-// last answered is chosen at the next start.
+// the wait, the label says when nothing answers, the port on which the device
+// last answered is chosen at the next start, the port list follows the port the
+// device came back on, and while the device is lost the window says so and offers
+// no command it cannot hear.
 #include "common/testmain.h"
+#include "dialogs/statisticsdialog.h"
 #include "e2e/simulatorfixture.h"
 #include "link/noanswerwatch.h"
 #include "profiles/profilestore.h"
 
 #include <QLabel>
 #include <QSettings>
+#include <QSpinBox>
+#include <QStatusBar>
 
 namespace {
 
@@ -23,6 +28,27 @@ QString waitingLine(const QString &port)
 QString backLine(const QString &port)
 {
     return QStringLiteral("🔌 Прибор снова на связи: ") + port;
+}
+
+// Every control that sends the device a command.
+const QStringList DeviceCommandControls{
+    "startStopButton",   "setWorkButton",         "setPauseButton",       "setResetButton",
+    "setRepeatButton",   "getSettingsButton",     "helpButton",           "soundStatusButton",
+    "soundTestButton",   "applyIndicationButton", "setIdleTimeoutButton", "idAccessSendButton",
+    "idWriteSendButton", "autonomousButton"};
+
+// Those of `names` that take a press.
+QStringList enabledAmong(const QWidget &window, const QStringList &names)
+{
+    QStringList enabled;
+    for (const QString &name : names) {
+        auto *widget = window.findChild<QWidget *>(name);
+        if (!widget)
+            enabled << QStringLiteral("<no %1>").arg(name);
+        else if (widget->isEnabled())
+            enabled << name;
+    }
+    return enabled;
 }
 
 QString noAnswerText(const QString &port)
@@ -47,6 +73,9 @@ private slots:
     void noAnswer_labelComesAfterThreeSilentSecondsOnly();
     void rememberedPort_isChosenAtStartAndRefreshKeepsTheChoice();
     void runGoingOnWithTheCableOut_isCountedWithoutTheCancelledBoost();
+    void reconnectUnderAnotherName_listFollowsAndConnectOpensTheDevice();
+    void lostLink_windowSaysSoAndOffersNoDeviceCommand_data();
+    void lostLink_windowSaysSoAndOffersNoDeviceCommand();
 };
 
 void TestReconnect::disconnectByOperator_isNotFollowedByAReconnect()
@@ -314,6 +343,90 @@ void TestReconnect::runGoingOnWithTheCableOut_isCountedWithoutTheCancelledBoost(
     QCOMPARE(probe.totalCycles() - cyclesBefore, 3); // the doses that ran, not the cancelled boost
     QVERIFY(!fx.commands.contains(QStringLiteral("START")));
     QCOMPARE(probe.ui().startStopButton->text(), startCaption());
+}
+
+void TestReconnect::reconnectUnderAnotherName_listFollowsAndConnectOpensTheDevice()
+{
+    SimulatorFixture fx;
+    QVERIFY(fx.ok);
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle(*window));
+    const QString oldPath = fx.pty.slavePath();
+
+    fx.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.waitingForDevice(), 5000);
+    // Back under another name, while the old name still exists (another program
+    // holds it).
+    QVERIFY(fx.replug(true));
+    QVERIFY(fx.pty.slavePath() != oldPath);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.log().contains(backLine(fx.pty.slavePath())), 5000);
+    QVERIFY(fx.settle(*window, 2));
+    QCOMPARE(probe.ui().portsCombo->currentText(), fx.pty.slavePath());
+
+    // «Отключиться», «Подключиться»: the device's port opens again.
+    probe.ui().disconnectPortButton->click();
+    probe.ui().connectPortButton->click();
+    QVERIFY(probe.port()->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(fx.commands.contains(QStringLiteral("GET")), 5000);
+}
+
+void TestReconnect::lostLink_windowSaysSoAndOffersNoDeviceCommand_data()
+{
+    QTest::addColumn<bool>("recognisable");
+    QTest::newRow("device waited for") << true;
+    QTest::newRow("bare terminal, no wait") << false;
+}
+
+void TestReconnect::lostLink_windowSaysSoAndOffersNoDeviceCommand()
+{
+    QFETCH(bool, recognisable);
+    SimulatorFixture fx;
+    QVERIFY(fx.ok);
+    if (!recognisable) {
+        // Listed by its name alone: nothing tells it apart once it is gone.
+        PortAnnouncement::withdraw(fx.announcement);
+        fx.announcement.clear();
+        fx.platformPorts = {fx.pty.slavePath()};
+    }
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle(*window));
+    probe.ui().statsButton->click();
+    auto *resetButton = probe.statisticsDialog()->findChild<QPushButton *>(QStringLiteral("resetButton"));
+    auto *label = window->findChild<QLabel *>(QStringLiteral("linkLostLabel"));
+    QVERIFY(resetButton && label);
+    QCOMPARE(enabledAmong(*window, DeviceCommandControls), DeviceCommandControls);
+    QVERIFY(label->isHidden());
+
+    fx.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(probe.log().contains(QStringLiteral("❌ Связь с прибором потеряна")), 5000);
+    QCOMPARE(probe.waitingForDevice(), recognisable);
+    QVERIFY(!label->isHidden());
+    QCOMPARE(label->text(), QStringLiteral("🔌 Ожидание прибора…"));
+    QCOMPARE(enabledAmong(*window, DeviceCommandControls), QStringList());
+    QVERIFY(!resetButton->isEnabled());
+    // What works without the device, and what ends the wait.
+    QCOMPARE(enabledAmong(*window, {"modeToggleButton", "disconnectPortButton", "connectPortButton",
+                                    "refreshPortsButton", "statsButton"}),
+             (QStringList{"modeToggleButton", "disconnectPortButton", "connectPortButton",
+                          "refreshPortsButton", "statsButton"}));
+    // The status bar's passing messages do not cover it.
+    probe.ui().idleTimeoutSpinBox->setValue(probe.ui().idleTimeoutSpinBox->value() + 1);
+    QVERIFY(!window->statusBar()->currentMessage().isEmpty());
+    QVERIFY(!label->isHidden());
+
+    if (recognisable) {
+        QVERIFY(fx.replug(false));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.log().contains(backLine(fx.pty.slavePath())), 5000);
+        QVERIFY(fx.settle(*window, 2));
+    } else {
+        probe.ui().disconnectPortButton->click();
+        QVERIFY(!probe.ui().disconnectPortButton->isEnabled());
+    }
+    QVERIFY(label->isHidden());
+    QCOMPARE(enabledAmong(*window, DeviceCommandControls), DeviceCommandControls);
+    QVERIFY(resetButton->isEnabled());
 }
 
 RUZIRO_TEST_MAIN(TestReconnect)

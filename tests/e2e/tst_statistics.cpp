@@ -1,6 +1,7 @@
 // The device's statistics through the panel: a reset asked for in the statistics
-// dialog with the right and with a wrong access code, the record kept across a
-// restart, and the save request sent when the window closes.
+// dialog with the right and with a wrong access code, a reset on a day after the
+// connect, the record kept across a restart, and the save request sent when the
+// window closes.
 #include "common/testmain.h"
 #include "dialogs/statisticsdialog.h"
 #include "simulatorfixture.h"
@@ -17,6 +18,7 @@ private slots:
     void init();
     void resetWithRightCodeKeptAcrossRestart();
     void resetWithWrongCodeKeepsCounters();
+    void resetOnTheDayAfterTheConnect_startsThePeriodToday();
     void closeRightAfterCommandStillSaves();
 };
 
@@ -134,6 +136,10 @@ void StatisticsTest::resetWithWrongCodeKeepsCounters()
     const QStringList shown = counters(dialog);
     QCOMPARE(shown, (QStringList{"1", "0", "3", "6 сек"}));
 
+    auto *note = dialog->findChild<QLabel *>(QStringLiteral("resetPendingLabel"));
+    auto *cycles = dialog->findChild<QLabel *>(QStringLiteral("cyclesLabel"));
+    const QPoint gridPlace = cycles->mapTo(dialog, QPoint(0, 0));
+
     fx.prompts->answer(QStringLiteral("0000"));
     QElapsedTimer clock;
     clock.start();
@@ -150,6 +156,10 @@ void StatisticsTest::resetWithWrongCodeKeepsCounters()
     QCOMPARE(counters(dialog), shown);
     QVERIFY(resetButton(dialog)->isEnabled());
     QCOMPARE(probe.log().count(NotConfirmed), 1);
+    // The dialog says it too, where the operator looks, and nothing in it moved.
+    QVERIFY(!note->isHidden());
+    QCOMPARE(note->text(), NotConfirmed);
+    QCOMPARE(cycles->mapTo(dialog, QPoint(0, 0)), gridPlace);
     // The panel keeps its counters.
     QCOMPARE(probe.startCount(), qint64(device.starts));
     QCOMPARE(probe.totalCycles(), qint64(device.cycles));
@@ -162,6 +172,38 @@ void StatisticsTest::resetWithWrongCodeKeepsCounters()
     probe.ui().statsButton->click();
     QCOMPARE(probe.statisticsDialog(), dialog);
     QCOMPARE(counters(dialog), shown);
+    QVERIFY(!note->isHidden()); // still open: still said
+
+    // Closed and opened again: the refusal is no longer news.
+    dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+    probe.ui().statsButton->click();
+    QVERIFY(note->isHidden());
+}
+
+void StatisticsTest::resetOnTheDayAfterTheConnect_startsThePeriodToday()
+{
+    SimulatorFixture fx;
+    QVERIFY(fx.ok);
+    QVERIFY(fx.runDeviceAlone());
+    auto now = std::make_shared<QDateTime>(QDate(2026, 3, 14), QTime(22, 0));
+    fx.journalClock = [now] {
+        return *now;
+    };
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle(*window));
+    QCOMPARE(fx.model.date(), QDate(2026, 3, 14));
+
+    *now = QDateTime(QDate(2026, 3, 15), QTime(8, 0));
+    probe.ui().statsButton->click();
+    StatisticsDialog *dialog = probe.statisticsDialog();
+    fx.prompts->answer(QStringLiteral("1234"));
+    resetButton(dialog)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        probe.log().contains(QStringLiteral("🧹 Статистика сброшена")), 20000);
+    QCOMPARE(fx.commands, (QStringList{"SETDATE=20260315", "RESETSTATS=1234"}));
+    QCOMPARE(fx.model.statistics().periodStart, QDate(2026, 3, 15));
+    QCOMPARE(labelText(dialog, "periodStartLabel"), QStringLiteral("15.03.2026"));
 }
 
 // The device keeps its counters in RAM until told to store them: the request sent

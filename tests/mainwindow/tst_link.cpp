@@ -1,5 +1,6 @@
 // The serial link end to end through a pseudo-terminal: ports, the connect
-// sequence, sending with its lock, the command buttons, receiving and losing the line.
+// sequence, sending with its lock, the command buttons, receiving and losing the
+// line, and the device's date across midnight.
 #include "common/devicefixture.h"
 #include "common/testmain.h"
 
@@ -34,6 +35,7 @@ private slots:
     void receivedLinesReachLog();
     void simulatorAnnouncementListed();
     void unpluggedDeviceClosesPortOnce();
+    void midnightWhileConnected_sendsTheNewDateOnceBehindTheSendLock();
 };
 
 void LinkTest::connectSequence()
@@ -370,6 +372,31 @@ void LinkTest::unpluggedDeviceClosesPortOnce()
     probe.ui().portsCombo->setCurrentText(fx.pty.slavePath());
     probe.ui().connectPortButton->click();
     QVERIFY(probe.port()->isOpen());
+}
+
+void LinkTest::midnightWhileConnected_sendsTheNewDateOnceBehindTheSendLock()
+{
+    DeviceFixture fx;
+    auto now = std::make_shared<QDateTime>(QDate(2026, 3, 14), QTime(23, 59, 59, 900));
+    fx.journalClock = [now] {
+        return *now;
+    };
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QTRY_VERIFY(!fx.lines.isEmpty());
+    QCOMPARE(fx.lines.first(), QStringLiteral("SETDATE=20260314"));
+    QVERIFY(fx.settle());
+    QVERIFY(fx.quiet(500)); // the clock stays on the same day: nothing more
+    QCOMPARE(fx.lines, QStringList());
+
+    // Midnight passes while an operator's command holds the send lock: neither is
+    // lost, and the new date goes out silently.
+    probe.ui().getSettingsButton->click();
+    *now = QDateTime(QDate(2026, 3, 15), QTime(0, 0, 0, 100));
+    QTRY_COMPARE(fx.lines, (QStringList{"GET", "SETDATE=20260315"}));
+    QVERIFY(fx.quiet(500));
+    QCOMPARE(fx.lines, (QStringList{"GET", "SETDATE=20260315"}));
+    QVERIFY(probe.log().filter(QStringLiteral("SETDATE")).isEmpty());
 }
 
 RUZIRO_TEST_MAIN(LinkTest)

@@ -25,6 +25,8 @@ private slots:
     void resetConfirmation();
     void resetRequestSendsCode();
     void resetWithoutPortShowsCountersAgainAtOnce();
+    void resetTellsTheDeviceANewDateFirst_data();
+    void resetTellsTheDeviceANewDateFirst();
     void statsButtonKeepsOneDialog();
     void runsAddToCounters();
     void closeWhileConnectedSendsSaveStats();
@@ -277,13 +279,62 @@ void StatsTest::resetWithoutPortShowsCountersAgainAtOnce()
     QCOMPARE(dialog->findChild<QLabel *>("cyclesLabel")->text(), QStringLiteral("50"));
     QCOMPARE(dialog->findChild<QLabel *>("startCountLabel")->text(), QStringLiteral("5"));
     QVERIFY(button->isEnabled());
-    QVERIFY(note->isHidden());
+    QVERIFY(!note->isHidden());
+    QCOMPARE(note->text(),
+             QStringLiteral("⚠️ Прибор не подтвердил сброс статистики"));
 
     // A confirmation that comes after all is taken as always.
     probe.interpretLine("✅ Статистика сброшена");
+    QVERIFY(note->isHidden());
     QCOMPARE(dialog->findChild<QLabel *>("cyclesLabel")->text(), QStringLiteral("0"));
     QCOMPARE(probe.totalCycles(), 0);
     QCOMPARE(probe.log().filter("не подтвердил").size(), 1);
+}
+
+void StatsTest::resetTellsTheDeviceANewDateFirst_data()
+{
+    QTest::addColumn<bool>("nextDay");
+    QTest::addColumn<bool>("commandJustBefore"); // its send lock still holds
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("same day") << false << false << QStringList{"RESETSTATS=1234"};
+    QTest::newRow("next day") << true << false << QStringList{"SETDATE=20260315", "RESETSTATS=1234"};
+    QTest::newRow("same day, behind a command") << false << true << QStringList{"GET", "RESETSTATS=1234"};
+    QTest::newRow("next day, behind a command")
+        << true << true << QStringList{"GET", "SETDATE=20260315", "RESETSTATS=1234"};
+}
+
+// The device stores the day of a reset as the start of its new period, so it holds
+// today's date before the reset goes out; and the reset is not lost to a send lock.
+void StatsTest::resetTellsTheDeviceANewDateFirst()
+{
+    QFETCH(bool, nextDay);
+    QFETCH(bool, commandJustBefore);
+    QFETCH(QStringList, sent);
+    DeviceFixture fx;
+    auto now = std::make_shared<QDateTime>(QDate(2026, 3, 14), QTime(10, 0));
+    fx.journalClock = [now] {
+        return *now;
+    };
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    probe.ui().statsButton->click();
+    if (nextDay)
+        *now = QDateTime(QDate(2026, 3, 15), QTime(9, 0));
+
+    if (commandJustBefore)
+        probe.ui().getSettingsButton->click();
+    fx.prompts->answer(QStringLiteral("1234"));
+    QMetaObject::invokeMethod(probe.statisticsDialog(), "onResetClicked");
+    QTRY_COMPARE(fx.lines, sent);
+    // The confirmation is awaited from the reset on, and its lapse said once.
+    const QString notConfirmed =
+        QStringLiteral("⚠️ Прибор не подтвердил сброс статистики");
+    QTRY_VERIFY(probe.log().contains(notConfirmed));
+    QVERIFY(fx.quiet(300));
+    QCOMPARE(fx.lines, sent);
+    QCOMPARE(probe.log().count(QStringLiteral("🔑 Код доступа отправлен")), 1);
+    QCOMPARE(probe.log().count(notConfirmed), 1);
 }
 
 void StatsTest::statsButtonKeepsOneDialog()
