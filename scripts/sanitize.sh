@@ -2,8 +2,10 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (g++) and
 # runs the whole test suite. Any report fails the test it happens in: a memory
 # error or undefined behaviour stops the process at once, a leak fails it at exit.
-# No leak is suppressed: Qt's one-time allocations stay reachable and are not
-# reported, so any report is a real leak.
+# No leak of the panel's code is suppressed: Qt's one-time allocations stay
+# reachable and are not reported, so any report is a real leak. The one test that
+# runs the panel on a real X display suppresses the system D-Bus library's own
+# (tests/e2e/xcb-leaks.supp).
 #   scripts/sanitize.sh [build folder]      (default: build-asan)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

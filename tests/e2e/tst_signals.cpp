@@ -88,6 +88,9 @@ void SignalsTest::stopRequest_closesAsTheCloseButtonDoes()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // In the sanitizer build: the system's D-Bus library leaks on the real display.
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                       QStringLiteral("suppressions=") + QStringLiteral(XCB_LEAKS_PATH));
     panel.setProcessEnvironment(environment);
     panel.setWorkingDirectory(device.dir.path());
     panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
