@@ -16,15 +16,16 @@
 // folder or a port announcement, and answer the dialogs themselves.
 struct PanelEnvironment
 {
-    std::shared_ptr<Prompts> prompts;                       // message, input and file boxes
-    QString picturesFolder;                                 // the operator's pictures
-    std::function<QList<PortIdentity>()> platformPorts;     // the ports the platform lists
-    QString profileFilePath;                                // the profile file
-    QString announceFolder;                                 // where device simulators announce their ports
-    QString journalFolder;                                  // the day journal's files; empty: no journal
-    std::function<QDateTime()> journalClock;                // the journal's clock; empty: the system clock
-    QString runsFilePath;                                   // the run journal
-    TimeSource *timeSource = &SystemTimeSource::instance(); // the supervisor lock's clocks and timers
+    std::shared_ptr<Prompts> prompts;                   // message, input and file boxes
+    QString picturesFolder;                             // the operator's pictures
+    std::function<QList<PortIdentity>()> platformPorts; // the ports the platform lists
+    QString profileFilePath;                            // the profile file
+    QString announceFolder;                             // where device simulators announce their ports
+    QString journalFolder;                              // the day journal's files; empty: no journal
+    std::function<QDateTime()> journalClock;            // the journal's clock; empty: the system clock
+    QString runsFilePath;                               // the run journal
+    // The supervisor lock's clocks and timers; tests give it a virtual clock.
+    TimeSource *timeSource = &SystemTimeSource::instance();
     // The receive path as it was before it was tuned, for the benchmarks to measure
     // against: every paragraph of the log shaped again at every paint (no
     // app/logdrawing.h), the log's emoji from the system's font alone (no
