@@ -1,6 +1,7 @@
 // Construction, destruction, the two layouts and the event log.
 #include "app/mainwindow.h"
 
+#include "app/activityfilter.h"
 #include "app/buttonlooks.h"
 #include "app/elidedcombotext.h"
 #include "app/logdrawing.h"
@@ -8,18 +9,24 @@
 #include "app/logmenu.h"
 #include "app/mainwindowui.h"
 #include "dialogs/buttondimming.h"
+#include "dialogs/profileselectordialog.h"
 #include "dialogs/statisticsdialog.h"
+#include "dialogs/supervisorcontrol.h"
 #include "journal/dayjournal.h"
 #include "profiles/profilestore.h"
 #include "runs/runbook.h"
 #include "runs/runcsv.h"
+#include "supervisor/supervisorlock.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -39,6 +46,7 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     ButtonDimming::install();
     indicationText = new ElidedComboText(ui->indicationComboBox);
     startJournal();
+    setUpSupervisorLock();
     ui->tooltipCheckBox->setChecked(true);
     showNoDeviceLayout();
 
@@ -174,19 +182,42 @@ bool MainWindow::deviceCommandsAllowed() const
     return !linkLost;
 }
 
+void MainWindow::setUpSupervisorLock()
+{
+    supervisorLock = new SupervisorLock(*env.timeSource, this);
+    supervisorControl = new SupervisorControl(*supervisorLock, env.prompts, statusBar());
+    statusBar()->addPermanentWidget(supervisorControl);
+    connect(supervisorControl, &SupervisorControl::logLine, this,
+            [this](const QString &line) { appendLog(line); });
+    connect(supervisorLock, &SupervisorLock::lockedChanged, this, &MainWindow::updateControlsEnabled);
+    qApp->installEventFilter(new ActivityFilter(*supervisorLock, this));
+}
+
 void MainWindow::updateControlsEnabled()
 {
     // Everything that sends the device a command. The mode switch is not among
     // them: it works without a port.
     const bool commands = deviceCommandsAllowed();
-    for (QWidget *w : {ui->startStopButton, ui->setWorkButton, ui->setPauseButton, ui->setResetButton,
-                       ui->setRepeatButton, ui->getSettingsButton, ui->helpButton, ui->soundStatusButton,
-                       ui->soundTestButton, ui->applyIndicationButton, ui->setIdleTimeoutButton,
-                       ui->idAccessSendButton, ui->idWriteSendButton, ui->autonomousButton})
+    // Changes to what is dosed or what the device holds, refused while the
+    // supervisor lock is locked. Starting, stopping and reading stay allowed.
+    const bool changes = !supervisorLock->isLocked();
+    for (QWidget *w : {ui->startStopButton, ui->getSettingsButton, ui->helpButton})
         w->setEnabled(commands);
+    for (QWidget *w :
+         {ui->setWorkButton, ui->setPauseButton, ui->setResetButton, ui->setRepeatButton,
+          ui->soundStatusButton, ui->soundTestButton, ui->applyIndicationButton, ui->setIdleTimeoutButton,
+          ui->idAccessSendButton, ui->idWriteSendButton, ui->autonomousButton})
+        w->setEnabled(commands && changes);
     if (statisticsDialog)
-        statisticsDialog->setResetAllowed(commands);
-    for (QWidget *w : {ui->modeToggleButton, ui->pasteButton, ui->fluxButton, ui->statsButton})
+        statisticsDialog->setResetAllowed(commands && changes);
+    // A start doses what these show: locked, they show it without taking a new value.
+    for (QSpinBox *box : {ui->workSpinBox, ui->pauseSpinBox, ui->resetSpinBox, ui->repeatSpinBox})
+        box->setReadOnly(!changes);
+    for (QWidget *w : {ui->modeToggleButton, ui->correctionButton, ui->calcByAreaButton})
+        w->setEnabled(changes);
+    for (auto *selector : findChildren<ProfileSelectorDialog *>(Qt::FindDirectChildrenOnly))
+        selector->setEditingAllowed(changes);
+    for (QWidget *w : {ui->pasteButton, ui->fluxButton, ui->statsButton})
         w->setEnabled(true);
 
     // «Подключиться» while no port is open; «Отключиться» with the ready layout,

@@ -28,6 +28,8 @@ class ProfileStore;
 class QLabel;
 class RunBook;
 class StatisticsDialog;
+class SupervisorControl;
+class SupervisorLock;
 
 // Why the panel closes its port; every close goes through MainWindow::closeLink.
 enum class LinkClose
@@ -111,8 +113,11 @@ private:
     // Shell (mainwindow.cpp)
     void showNoDeviceLayout();
     void showReadyLayout();
-    // The one place that decides which controls take a press, from the link's state.
+    // The one place that decides which controls take a press, from the link's
+    // state and the supervisor lock.
     void updateControlsEnabled();
+    // The supervisor lock, its status-bar button and the watch on the operator's input.
+    void setUpSupervisorLock();
     // Whether the device can hear a command now; the condition every device
     // command's control follows.
     bool deviceCommandsAllowed() const;
@@ -319,6 +324,11 @@ private:
     // Port health: a vanished device makes Qt report read errors in a tight loop
     QElapsedTimer portErrorWindow;
     int portErrorCount = 0;
+
+    // The supervisor lock: while it is locked, what changes the dose or what the
+    // device holds is refused
+    SupervisorLock *supervisorLock = nullptr;
+    SupervisorControl *supervisorControl = nullptr;
 
     // Profile selectors open per group
     bool pasteSelectorOpen = false;

@@ -5,8 +5,27 @@
 #include "profiles/calibrationbackup.h"
 #include "profiles/profilestore.h"
 #include "profiles/referenceitems.h"
+#include "supervisor/supervisorlock.h"
 
 #include <QDir>
+
+namespace {
+
+// The tools' questions are guarded dialogs: the supervisor lock's idle time waits
+// while they are open.
+class IdleHold
+{
+public:
+    explicit IdleHold(SupervisorLock &lock) : m_lock(lock) { m_lock.holdIdle(true); }
+    ~IdleHold() { m_lock.holdIdle(false); }
+    IdleHold(const IdleHold &) = delete;
+    IdleHold &operator=(const IdleHold &) = delete;
+
+private:
+    SupervisorLock &m_lock;
+};
+
+} // namespace
 
 // Asks for the reference profile and its new WORK; returns the reference's index
 // or -1 when the operator stopped (or there was nothing to choose from).
@@ -64,6 +83,9 @@ QString MainWindow::keepCalibrationCopy(bool areaTool)
 
 void MainWindow::on_correctionButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
+    const IdleHold hold(*supervisorLock);
     int oldWork = 0;
     const int index = chooseReferenceProfile(QStringLiteral("Выберите профиль, который тестировали:"),
                                              QStringLiteral("Нет профилей для корректировки"), &oldWork);
@@ -101,6 +123,9 @@ void MainWindow::on_correctionButton_clicked()
 
 void MainWindow::on_calcByAreaButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
+    const IdleHold hold(*supervisorLock);
     int oldWork = 0;
     const int index = chooseReferenceProfile(QStringLiteral("Выберите профиль с известным WORK и размерами:"),
                                              QStringLiteral("Нет профилей для расчёта"), &oldWork);

@@ -7,6 +7,7 @@
 #include "app/reportrules.h"
 #include "app/startplan.h"
 #include "profiles/profilestore.h"
+#include "supervisor/supervisorlock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -280,6 +281,8 @@ void MainWindow::writeEstimate(const QString &line)
 
 void MainWindow::on_modeToggleButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
     mode = mode == 0 ? 1 : 0;
     sendCommand(QStringLiteral("MODE ") + QString::number(mode));
     setModeLook(mode == 1);
@@ -357,6 +360,8 @@ void MainWindow::on_repeatSpinBox_valueChanged(int)
 
 void MainWindow::on_autonomousButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
     if (!portIsOpen()) {
         appendLog(QStringLiteral("Нет соединения с прибором"), true);
         return;

@@ -4,6 +4,7 @@
 #include "app/mainwindowui.h"
 #include "link/devicedatewatch.h"
 #include "link/noanswerwatch.h"
+#include "supervisor/supervisorlock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -283,6 +284,8 @@ void MainWindow::on_helpButton_clicked()
 
 void MainWindow::on_idAccessSendButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
     const QString code = ui->lineEdit->text().trimmed();
     if (code.isEmpty())
         return;
@@ -293,6 +296,8 @@ void MainWindow::on_idAccessSendButton_clicked()
 
 void MainWindow::on_idWriteSendButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
     const int id = ui->idWriteSpinBox->value();
     if (id < 1 || id > 999999) {
         appendLog(QStringLiteral("ID должен быть от 1 до 999999"), true);
@@ -309,6 +314,8 @@ void MainWindow::on_idWriteSendButton_clicked()
 
 void MainWindow::on_setWorkButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
     const int value = ui->workSpinBox->value();
     if (mode == 1) {
         vacuumWork = value;
@@ -327,18 +334,24 @@ void MainWindow::on_setWorkButton_clicked()
 
 void MainWindow::on_setPauseButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
     pauseSeconds = ui->pauseSpinBox->value();
     sendCommand(QStringLiteral("SET PAUSE=") + QString::number(pauseSeconds));
 }
 
 void MainWindow::on_setResetButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
     resetMs = ui->resetSpinBox->value();
     sendCommand(QStringLiteral("SET RESET=") + QString::number(resetMs));
 }
 
 void MainWindow::on_setRepeatButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
     const int value = ui->repeatSpinBox->value();
     repeatCount = value;
     sendCommand(QStringLiteral("SET REPEAT=") + QString::number(value));
@@ -357,6 +370,8 @@ void MainWindow::on_soundCheckBox_toggled(bool)
 
 void MainWindow::on_soundStatusButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
     const bool old = soundOn;
     soundOn = !old;
     sendCommand(old ? QStringLiteral("SOUND OFF") : QStringLiteral("SOUND ON"));
@@ -365,11 +380,15 @@ void MainWindow::on_soundStatusButton_clicked()
 
 void MainWindow::on_soundTestButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
     sendCommand(QStringLiteral("SOUND TEST"));
 }
 
 void MainWindow::on_setIdleTimeoutButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
     reminderMinutes = ui->idleTimeoutSpinBox->value();
     sendCommand(QStringLiteral("SOUND IDLE=") + QString::number(reminderMinutes));
 }
@@ -385,6 +404,8 @@ void MainWindow::on_idleTimeoutSpinBox_valueChanged(int value)
 
 void MainWindow::on_applyIndicationButton_clicked()
 {
+    if (!supervisorLock->admit())
+        return;
     // The box is editable: an index the operator added (4, 5, …) goes out as it is.
     const int index = ui->indicationComboBox->currentIndex();
     if (index == lastIndicationSent)

@@ -7,6 +7,7 @@
 #include "dialogs/profileselectordialog.h"
 #include "profiles/profileimages.h"
 #include "profiles/profilestore.h"
+#include "supervisor/supervisorlock.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -46,6 +47,11 @@ void MainWindow::openSelector(const QString &group, bool *openFlag)
     connect(selector, &ProfileSelectorDialog::profileLoaded, this, &MainWindow::applyProfile);
     connect(selector, &ProfileSelectorDialog::profileSaved, this, &MainWindow::onStoredProfileSaved);
     connect(selector, &ProfileSelectorDialog::profileRemoved, this, &MainWindow::onStoredProfileRemoved);
+    // Adding, editing and deleting follow the supervisor lock; the editor and the
+    // delete question hold its idle time while open.
+    selector->setEditingAllowed(!supervisorLock->isLocked());
+    connect(selector, &ProfileSelectorDialog::editingRefused, supervisorLock, &SupervisorLock::admit);
+    connect(selector, &ProfileSelectorDialog::editingDialogOpen, supervisorLock, &SupervisorLock::holdIdle);
     connect(selector, &QDialog::finished, this, [selector, openFlag] {
         selector->deleteLater();
         *openFlag = false;

@@ -5,6 +5,7 @@
 #include "app/reportrules.h"
 #include "dialogs/statisticsdialog.h"
 #include "link/devicedatewatch.h"
+#include "supervisor/supervisorlock.h"
 
 #include <QSettings>
 #include <QTimer>
@@ -124,8 +125,11 @@ void MainWindow::on_statsButton_clicked()
         statisticsDialog->setRunJournalFile(env.runsFilePath);
         connect(statisticsDialog, &StatisticsDialog::resetRequested, this,
                 &MainWindow::onStatisticsResetRequested);
+        connect(statisticsDialog, &StatisticsDialog::codeDialogOpen, supervisorLock,
+                &SupervisorLock::holdIdle);
+        // Whether it may reset follows the link and the lock from now on.
+        updateControlsEnabled();
     }
-    statisticsDialog->setResetAllowed(deviceCommandsAllowed());
     statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
                                        sessionStartDateTime, firstStartDateTime, periodStartDateTime);
     statisticsDialog->show();
@@ -135,6 +139,15 @@ void MainWindow::on_statsButton_clicked()
 
 void MainWindow::onStatisticsResetRequested(const QString &code)
 {
+    if (!supervisorLock->admit()) {
+        // The dialog showed zeros for the request: its counters come back.
+        if (statisticsDialog) {
+            statisticsDialog->setResetPending(false);
+            statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
+                                               sessionStartDateTime, firstStartDateTime, periodStartDateTime);
+        }
+        return;
+    }
     // The dialog shows zeros meanwhile; a device that refuses the code, or is not
     // there, must not leave them looking like a done reset.
     statisticsResetPending = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/timesource.h"
 #include "dialogs/dialogservices.h"
 #include "dialogs/prompts.h"
 #include "link/portidentity.h"
@@ -23,6 +24,8 @@ struct PanelEnvironment
     QString journalFolder;                              // the day journal's files; empty: no journal
     std::function<QDateTime()> journalClock;            // the journal's clock; empty: the system clock
     QString runsFilePath;                               // the run journal
+    // The supervisor lock's clocks and timers; tests give it a virtual clock.
+    TimeSource *timeSource = &SystemTimeSource::instance();
     // The receive path as it was before it was tuned, for the benchmarks to measure
     // against: every paragraph of the log shaped again at every paint (no
     // app/logdrawing.h), the log's emoji from the system's font alone (no

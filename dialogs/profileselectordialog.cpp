@@ -219,8 +219,22 @@ void ProfileSelectorDialog::updateButtons()
     const QListWidgetItem *current = profileList->currentItem();
     const bool onProfile = current && (current->flags() & Qt::ItemIsSelectable);
     loadButton->setEnabled(onProfile);
-    editButton->setEnabled(onProfile);
-    deleteButton->setEnabled(onProfile);
+    editButton->setEnabled(onProfile && m_editingAllowed);
+    deleteButton->setEnabled(onProfile && m_editingAllowed);
+    addButton->setEnabled(m_editingAllowed);
+}
+
+void ProfileSelectorDialog::setEditingAllowed(bool allowed)
+{
+    m_editingAllowed = allowed;
+    updateButtons();
+}
+
+bool ProfileSelectorDialog::admitEditing()
+{
+    if (!m_editingAllowed)
+        emit editingRefused();
+    return m_editingAllowed;
 }
 
 const ProfileSelectorDialog::Shown *ProfileSelectorDialog::shownOf(const QListWidgetItem *item) const
@@ -294,7 +308,10 @@ bool ProfileSelectorDialog::runEditorFor(int index)
     ProfileEditorDialog editor(m_store, index, this, m_services);
     editor.setGroup(m_group);
     editor.setGroupFixed(true);
-    if (runEditor(editor) != QDialog::Accepted)
+    emit editingDialogOpen(true);
+    const int result = runEditor(editor);
+    emit editingDialogOpen(false);
+    if (result != QDialog::Accepted)
         return false;
     // A picture may have been imported under a name that had no file before.
     m_icons.clear();
@@ -307,6 +324,8 @@ bool ProfileSelectorDialog::runEditorFor(int index)
 
 void ProfileSelectorDialog::onEditClicked()
 {
+    if (!admitEditing())
+        return;
     QListWidgetItem *current = profileList->currentItem();
     if (!current || !(current->flags() & Qt::ItemIsSelectable))
         return;
@@ -335,6 +354,8 @@ void ProfileSelectorDialog::onEditClicked()
 
 void ProfileSelectorDialog::onAddClicked()
 {
+    if (!admitEditing())
+        return;
     if (!runEditorFor(-1))
         return;
 
@@ -353,6 +374,8 @@ void ProfileSelectorDialog::onAddClicked()
 
 void ProfileSelectorDialog::onDeleteClicked()
 {
+    if (!admitEditing())
+        return;
     QListWidgetItem *current = profileList->currentItem();
     if (!current || !(current->flags() & Qt::ItemIsSelectable))
         return;
@@ -362,7 +385,10 @@ void ProfileSelectorDialog::onDeleteClicked()
 
     const QString text =
         QStringLiteral("Удалить профиль \"%1 (%2)\"?").arg(shown->profile.name, shown->profile.type);
-    if (!m_services.ask().question(this, QStringLiteral("Подтверждение удаления"), text))
+    emit editingDialogOpen(true);
+    const bool confirmed = m_services.ask().question(this, QStringLiteral("Подтверждение удаления"), text);
+    emit editingDialogOpen(false);
+    if (!confirmed)
         return;
 
     const int index = shown->storeIndex;

@@ -39,6 +39,10 @@ public:
     void populateList(const QString &searchText);
     // Load, edit and delete are usable only while a profile item is current.
     void updateButtons();
+    // Whether profiles may be added, edited and deleted here (the supervisor lock
+    // may forbid it); loading is always allowed.
+    void setEditingAllowed(bool allowed);
+    bool editingAllowed() const { return m_editingAllowed; }
 
 signals:
     void profileLoaded(const Profile &profile);
@@ -50,6 +54,10 @@ signals:
     void profileRemoved(int oldIndex);
     // After any add, edit or delete, once the list shows the new state.
     void storeChanged();
+    // An add, edit or delete was asked for while editing is not allowed.
+    void editingRefused();
+    // The editor or the delete confirmation opens (true) or closes (false).
+    void editingDialogOpen(bool open);
 
 public slots:
     void onItemClicked(QListWidgetItem *item);
@@ -77,6 +85,7 @@ private:
     QIcon iconFor(const QString &imageName);
     void loadItem(QListWidgetItem *item);
     bool runEditorFor(int index);
+    bool admitEditing();
 
     QString m_group;
     ProfileStore *m_store;
@@ -85,6 +94,7 @@ private:
     // Icons by picture name for this dialog's life, so a search keystroke does not
     // even look at the pictures folder again.
     QHash<QString, QIcon> m_icons;
+    bool m_editingAllowed = true;
 
     QLineEdit *searchEdit = nullptr;
     QListWidget *profileList = nullptr;

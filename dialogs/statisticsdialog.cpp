@@ -134,8 +134,10 @@ void StatisticsDialog::updateStatistics(qint64 totalCycles, qint64 totalWorkTime
 
 void StatisticsDialog::onResetClicked()
 {
+    emit codeDialogOpen(true);
     const std::optional<QString> code = m_services.ask().getText(
         this, QStringLiteral("Сброс статистики"), QStringLiteral("Введите код доступа:"), true);
+    emit codeDialogOpen(false);
     if (!code || code->isEmpty())
         return;
 

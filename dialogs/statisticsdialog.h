@@ -44,6 +44,8 @@ public:
 signals:
     // The access code as typed, never empty; the device decides whether it is right.
     void resetRequested(const QString &code);
+    // The box asking for the reset's access code opens (true) or closes (false).
+    void codeDialogOpen(bool open);
 
 public slots:
     void onResetClicked();

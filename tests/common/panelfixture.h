@@ -79,6 +79,7 @@ public:
     bool waitingForDevice() const { return w.linkWatcher && w.linkWatcher->isWaiting(); }
     QLabel *noAnswerLabel() { return w.noAnswerLabel; }
     LogDrawing *logDrawing() { return w.logDrawing; }
+    SupervisorLock &supervisorLock() { return *w.supervisorLock; }
     int &runNormalRepeat() { return w.runNormalRepeat; }
     int &runNormalWork() { return w.runNormalWork; }
 
@@ -114,6 +115,8 @@ public:
         env.journalFolder = journalOn ? journalFolder() : QString();
         env.journalClock = journalClock;
         env.runsFilePath = runsFile();
+        if (timeSource)
+            env.timeSource = timeSource;
         return env;
     }
 
@@ -128,4 +131,5 @@ public:
     QStringList platformPorts;               // listed as ports without USB identity
     std::function<QDateTime()> journalClock; // the system clock when empty
     bool journalOn = true;
+    TimeSource *timeSource = nullptr; // the supervisor lock's; the system's when null
 };

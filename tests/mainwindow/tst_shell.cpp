@@ -396,6 +396,9 @@ void ShellTest::tooltipSwitch()
     QList<QWidget *> tipped;
     QStringList texts;
     for (QWidget *w : window->findChildren<QWidget *>()) {
+        // The supervisor button's tooltip tells its state and stays.
+        if (w->objectName() == QLatin1String("supervisorControl"))
+            continue;
         if (!w->toolTip().isEmpty()) {
             tipped << w;
             texts << w->toolTip();
