@@ -57,7 +57,6 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
 
     runBook =
         std::make_unique<RunBook>(env.runsFilePath.isEmpty() ? RunCsv::defaultFilePath() : env.runsFilePath);
-    recoverInterruptedRuns();
     sessionStartDateTime = QDateTime::currentDateTime();
     loadStatistics();
 
@@ -103,6 +102,9 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     ui->profileIconLabel->clear();
 
     appendLog(QStringLiteral("📦 Нажмите 'Подключиться' для соединения с прибором"));
+    // A run an earlier panel could not end (killed, crashed) is said after the start
+    // lines, which keep their order.
+    recoverInterruptedRuns();
 }
 
 MainWindow::~MainWindow()
