@@ -17,7 +17,7 @@
 #                                     checks only those folders
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-folders=(${RUZIRO_WINDOWS_CHECK_FOLDERS:-app common device dialogs journal link profiles runs})
+folders=(${RUZIRO_WINDOWS_CHECK_FOLDERS:-app common device dialogs journal link profiles runs supervisor})
 
 bash "$root/scripts/setup.sh" --windows-check
 compiler=x86_64-w64-mingw32-g++
