@@ -1,5 +1,5 @@
 // Runs of the device: start/stop with its command chains, the end of a run with
-// the boost phase, the run-time estimate, the mode switch and the button looks.
+// the boost phase and the run-time estimate.
 #include "app/mainwindow.h"
 
 #include "app/buttonlooks.h"
@@ -20,17 +20,6 @@ namespace {
 
 constexpr int ChainStepMs = 250;
 constexpr int ClickLockMs = 1000;
-constexpr int ModeFollowUpMs = 300;
-
-void setLook(SheetBatch &sheets, QPushButton *button, const char *caption, const char *style)
-{
-    // State lines arrive with every cycle; an unchanged caption or sheet is not set
-    // again (the sheet would re-polish the button each time for nothing).
-    const QString text = QString::fromUtf8(caption);
-    if (button->text() != text)
-        button->setText(text);
-    sheets.set(button, QString::fromUtf8(style));
-}
 
 } // namespace
 
@@ -277,99 +266,4 @@ void MainWindow::writeEstimate(const QString &line)
     plan.resetMs = resetMs;
     plan.pauseSeconds = pauseSeconds;
     appendLog(ReportRules::estimateLine(plan, profileBoost && boostRepeat > 0));
-}
-
-void MainWindow::on_modeToggleButton_clicked()
-{
-    if (!supervisorLock->admit())
-        return;
-    mode = mode == 0 ? 1 : 0;
-    sendCommand(QStringLiteral("MODE ") + QString::number(mode));
-    setModeLook(mode == 1);
-    syncSettingsWidgets();
-    QTimer::singleShot(ModeFollowUpMs, this, [this] { sendCommand(QStringLiteral("GET"), true); });
-}
-
-void MainWindow::setRunningLook(bool running)
-{
-    if (running)
-        setLook(sheets, ui->startStopButton, Looks::StopCaption, Looks::StopStyle);
-    else
-        setLook(sheets, ui->startStopButton, Looks::StartCaption, Looks::StartStyle);
-}
-
-void MainWindow::setModeLook(bool vacuum)
-{
-    if (vacuum)
-        setLook(sheets, ui->modeToggleButton, Looks::VacuumCaption, Looks::VacuumStyle);
-    else
-        setLook(sheets, ui->modeToggleButton, Looks::DispenserCaption, Looks::DispenserStyle);
-}
-
-void MainWindow::applyModeView(int newMode)
-{
-    const bool dispenser = newMode == 0;
-    mode = dispenser ? 0 : 1;
-    setModeLook(!dispenser);
-    // A settings report leaves the loaded recipe in its boxes.
-    const bool showPlan = settingsReportApplying && currentProfileIndex != -1;
-    if (dispenser) {
-        if (!showPlan)
-            ui->workSpinBox->setValue(dispenserWork);
-        ui->pauseSpinBox->setValue(pauseSeconds);
-        if (!showPlan)
-            ui->repeatSpinBox->setValue(repeatCount);
-    } else if (!showPlan) {
-        ui->workSpinBox->setValue(vacuumWork);
-    }
-    for (QWidget *w : {static_cast<QWidget *>(ui->pauseSpinBox), static_cast<QWidget *>(ui->setPauseButton),
-                       static_cast<QWidget *>(ui->repeatSpinBox), static_cast<QWidget *>(ui->setRepeatButton),
-                       static_cast<QWidget *>(ui->profilesGroup)})
-        w->setVisible(dispenser);
-    if (tooltipsEnabled)
-        ui->workSpinBox->setToolTip(dispenser ? QStringLiteral("Время работы компрессора (мс)")
-                                              : QStringLiteral("Время работы компрессора (сек)"));
-}
-
-void MainWindow::syncSettingsWidgets()
-{
-    applyModeView(mode);
-    ui->resetSpinBox->setValue(resetMs);
-    ui->indicationComboBox->setCurrentIndex(indicationMode);
-    ui->soundCheckBox->setChecked(soundOn);
-    ui->idleTimeoutSpinBox->setValue(reminderMinutes);
-}
-
-void MainWindow::on_workSpinBox_valueChanged(int)
-{
-    if (!profileApplying && currentProfileIndex != -1) {
-        resetProfile();
-        appendLog(
-            QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
-    }
-}
-
-void MainWindow::on_repeatSpinBox_valueChanged(int)
-{
-    if (!profileApplying && currentProfileIndex != -1) {
-        resetProfile();
-        appendLog(
-            QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
-    }
-}
-
-void MainWindow::on_autonomousButton_clicked()
-{
-    if (!supervisorLock->admit())
-        return;
-    if (!portIsOpen()) {
-        appendLog(QStringLiteral("Нет соединения с прибором"), true);
-        return;
-    }
-    sendCommand(QStringLiteral("AUTONOMOUS TOGGLE"), true);
-    if (currentProfileIndex != -1) {
-        resetProfile();
-        appendLog(QStringLiteral("⚠️ Профиль сброшен (автономный режим)"));
-    }
-    QTimer::singleShot(ModeFollowUpMs, this, [this] { sendCommand(QStringLiteral("GET"), true); });
 }

@@ -33,6 +33,24 @@ void storePin(QSettings::Scope scope, const QString &pin)
                               PinHash::derive(pin, PinHash::MinimumIterations).toString());
 }
 
+// A window with a per-user PIN set, on the virtual clock, connected to a device.
+struct LockedPanelOnDevice
+{
+    LockedPanelOnDevice()
+    {
+        storePin(QSettings::UserScope, Pin);
+        if (!fx.ok)
+            return;
+        fx.timeSource = &clock;
+        window = fx.connectedWindow();
+    }
+
+    SupervisorSettings settings;
+    VirtualClock clock;
+    DeviceFixture fx;
+    std::unique_ptr<MainWindow> window;
+};
+
 SupervisorControl *controlOf(MainWindow &window)
 {
     return window.findChild<SupervisorControl *>(QStringLiteral("supervisorControl"));
@@ -187,13 +205,10 @@ private slots:
     void refusedHandler_saysOnceAndSendsNothing()
     {
         QFETCH(QString, handler);
-        SupervisorSettings settings;
-        storePin(QSettings::UserScope, Pin);
-        VirtualClock clock;
-        DeviceFixture fx;
-        QVERIFY(fx.ok);
-        fx.timeSource = &clock;
-        auto window = fx.connectedWindow();
+        LockedPanelOnDevice panel;
+        QVERIFY(panel.fx.ok);
+        DeviceFixture &fx = panel.fx;
+        auto &window = panel.window;
         MainWindowProbe probe(*window);
         QVERIFY(fx.settle());
         probe.store()->addProfile(recipe(800, 10));
@@ -213,13 +228,10 @@ private slots:
     // its counters come back.
     void refusedStatisticsReset_keepsTheCounters()
     {
-        SupervisorSettings settings;
-        storePin(QSettings::UserScope, Pin);
-        VirtualClock clock;
-        DeviceFixture fx;
-        QVERIFY(fx.ok);
-        fx.timeSource = &clock;
-        auto window = fx.connectedWindow();
+        LockedPanelOnDevice panel;
+        QVERIFY(panel.fx.ok);
+        DeviceFixture &fx = panel.fx;
+        auto &window = panel.window;
         MainWindowProbe probe(*window);
         QVERIFY(fx.settle());
         probe.startCount() = 7;
@@ -246,13 +258,10 @@ private slots:
     // Locked, the operator applies a recipe and runs it.
     void lockedOperatorRunsARecipe()
     {
-        SupervisorSettings settings;
-        storePin(QSettings::UserScope, Pin);
-        VirtualClock clock;
-        DeviceFixture fx;
-        QVERIFY(fx.ok);
-        fx.timeSource = &clock;
-        auto window = fx.connectedWindow();
+        LockedPanelOnDevice panel;
+        QVERIFY(panel.fx.ok);
+        DeviceFixture &fx = panel.fx;
+        auto &window = panel.window;
         MainWindowProbe probe(*window);
         QVERIFY(fx.settle());
         QVERIFY(probe.supervisorLock().isLocked());
