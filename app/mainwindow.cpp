@@ -8,14 +8,15 @@
 #include "app/logemojiface.h"
 #include "app/logmenu.h"
 #include "app/mainwindowui.h"
+#include "device/devicelink.h"
+#include "device/devicemirror.h"
+#include "device/runcontrol.h"
 #include "dialogs/buttondimming.h"
 #include "dialogs/profileselectordialog.h"
 #include "dialogs/statisticsdialog.h"
 #include "dialogs/supervisorcontrol.h"
 #include "journal/dayjournal.h"
 #include "profiles/profilestore.h"
-#include "runs/runbook.h"
-#include "runs/runcsv.h"
 #include "supervisor/supervisorlock.h"
 
 #include <QApplication>
@@ -31,7 +32,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QThread>
 
 MainWindow::MainWindow(QWidget *parent) : MainWindow(PanelEnvironment::defaults(), parent) {}
 
@@ -42,6 +42,12 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
         env.prompts = std::make_shared<QtPrompts>();
 
     ui->setupUi(this);
+    // The device core first: everything after it may log, and a log line names the
+    // open port.
+    mirror = new DeviceMirror(this);
+    link = new DeviceLink(*env.timeSource, env.portLister(), env.journalClock, this);
+    runControl = new RunControl(*env.timeSource, *link, *mirror, env.runsFilePath, this);
+    setUpRunControl();
     // Buttons with a look of their own (here and in the dialogs) dim while disabled.
     ButtonDimming::install();
     indicationText = new ElidedComboText(ui->indicationComboBox);
@@ -55,10 +61,8 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     ui->modeToggleButton->raise();
     ui->startStopButton->raise();
 
-    runBook =
-        std::make_unique<RunBook>(env.runsFilePath.isEmpty() ? RunCsv::defaultFilePath() : env.runsFilePath);
-    sessionStartDateTime = QDateTime::currentDateTime();
-    loadStatistics();
+    mirror->sessionStartDateTime = env.timeSource->now();
+    mirror->loadStatistics();
 
     ui->idDisplayLabel->setText(QStringLiteral("ID: ---"));
     ui->idDisplayLabel->setStyleSheet(QString::fromUtf8(Looks::IdLabelStartStyle));
@@ -104,18 +108,17 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     appendLog(QStringLiteral("📦 Нажмите 'Подключиться' для соединения с прибором"));
     // A run an earlier panel could not end (killed, crashed) is said after the start
     // lines, which keep their order.
-    recoverInterruptedRuns();
+    runControl->recoverInterruptedRuns();
 }
 
 MainWindow::~MainWindow()
 {
     shutDown();
-    if (serialPort) {
-        if (serialPort->isOpen())
-            serialPort->close();
-        delete serialPort;
-        serialPort = nullptr;
-    }
+    // The core goes first: nothing it says may reach a window being taken apart.
+    delete runControl;
+    runControl = nullptr;
+    delete link;
+    link = nullptr;
     delete ui;
     ui = nullptr;
     delete profileStore;
@@ -130,21 +133,11 @@ void MainWindow::shutDown()
     if (shutDownDone)
         return;
     shutDownDone = true;
-    runEnded(RunEnd::PanelClosed);
-    if (portIsOpen()) {
-        // The device keeps its counters in RAM until told to store them, so this
-        // command must not be lost to the send lock of a command just before it:
-        // wait out the rest of the lock instead.
-        if (sendLocked && lastWrite.isValid())
-            QThread::msleep(quint64(qMax<qint64>(0, 200 - lastWrite.elapsed())));
-        sendLocked = false;
-        sendCommand(QStringLiteral("SAVESTATS"), true);
-        serialPort->waitForBytesWritten(100);
-        QThread::msleep(500);
-        serialPort->close();
-    }
-    writeCollectedStatistics();
-    saveStatistics();
+    runControl->runEnded(RunEnd::PanelClosed);
+    // SAVESTATS reaches the device, which stores its counters before the port closes.
+    link->saveStatisticsAndClose();
+    mirror->writeCollectedStatistics();
+    mirror->saveStatistics();
 }
 
 void MainWindow::showNoDeviceLayout()
@@ -226,7 +219,7 @@ void MainWindow::appendLog(const QString &text, bool error)
     if (follow)
         bar->setValue(bar->maximum());
     if (journal)
-        journal->append(portIsOpen() ? serialPort->portName() : QStringLiteral("-"), line);
+        journal->append(portIsOpen() ? link->openPortName() : QStringLiteral("-"), line);
 }
 
 void MainWindow::startJournal()

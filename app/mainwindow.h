@@ -1,32 +1,27 @@
 #pragma once
 
-#include "app/lineframer.h"
 #include "app/panelenvironment.h"
 #include "app/sheetbatch.h"
-#include "app/statisticsrecord.h"
 #include "profiles/profile.h"
-#include "runs/runrecord.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
-#include <QSerialPort>
 #include <QString>
+#include <QTextCursor>
 #include <memory>
 
-class DeviceDateWatch;
+class DeviceLink;
+class DeviceMirror;
 class ElidedComboText;
-class LinkWatcher;
 class DayJournal;
 class LogMenu;
 class LogDrawing;
 class MainWindowUi;
-class NoAnswerWatch;
 class ProfileStore;
 class QLabel;
-class RunBook;
+class RunControl;
 class StatisticsDialog;
 class SupervisorControl;
 class SupervisorLock;
@@ -38,10 +33,11 @@ enum class LinkClose
     ByFault,    // the line to the device is gone
 };
 
-// The panel's one window. It owns all run-time state: the widget tree, the serial
-// port, the receive buffer, the mirror of the device's settings, the loaded profile
-// with its dose plan, the statistics and the profile store. Its code is split by
-// concern over mainwindow*.cpp; handlers are connected by name when the tree is built.
+// The panel's one window. It owns the widget tree and the device core it binds to
+// it: the link to the device, the mirror of the device's settings and statistics,
+// and run control with the dose plan; and the loaded profile and the profile
+// store. Its code is split by concern over mainwindow*.cpp; handlers are connected
+// by name when the tree is built.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -68,8 +64,10 @@ private slots:
     void on_refreshPortsButton_clicked();
     void on_connectPortButton_clicked();
     void on_disconnectPortButton_clicked();
-    void readSerialData();
-    void onPortErrorOccurred(QSerialPort::SerialPortError error);
+    // One read's lines, from the link
+    void onReadStarted();
+    void onLineReceived(const QString &line);
+    void onReadFinished();
 
     // Commands
     void on_getSettingsButton_clicked();
@@ -126,34 +124,20 @@ private:
     void startJournal();
 
     // Link (mainwindow_link.cpp)
-    // After each command the next waits this long; commands meeting it are dropped.
-    static constexpr int SendLockMs = 200;
-    // `shownText` replaces the command in the "sent" line (access codes are masked).
-    void sendCommand(const QString &text, bool silent = false, const QString &shownText = QString());
     bool portIsOpen() const;
-    void lockSending();
     // The one way the port is closed: a stop still waiting for the send lock goes
     // out first, nothing queued for a run goes out afterwards, and the panel shows
     // no run it can no longer follow.
     void closeLink(LinkClose reason);
-    void closePortAfterFailure();
 
     // Reconnecting, the remembered port, the no-answer label (mainwindow_reconnect.cpp)
     void setUpLinkWatch();
-    QList<PortIdentity> listPorts() const;
     // Lists the ports in portsCombo and selects `choice` while it is listed.
     void showPortList(const QString &choice);
     int portToPreselect(const QString &previousChoice) const;
-    bool openSerialPort(const QString &portName);
     void beginSession(const PortIdentity &port);
-    void runConnectSequence();
-    void noteDeviceAnswered();
-    void onDeviceRestarted();
-    void startWaitingForDevice();
-    void stopWaitingForDevice();
-    void onLostDeviceFound(const PortIdentity &port);
+    void onDeviceBack(const PortIdentity &port);
     void onNoAnswerChanged(bool silent);
-    void onLocalDateChanged();
 
     // Reports (mainwindow_reports.cpp)
     bool isHiddenFromLog(const QString &line) const;
@@ -163,18 +147,10 @@ private:
     void applyAutonomousLook();
     void applyLinkLook();
 
-    // Cycles (mainwindow_cycle.cpp)
-    void startRun();
-    void stopRun();
-    void startLoadedPlan();
-    void runStartChain(int work, int repeat, bool boost, bool startSilent, bool showStopLook);
-    void sendChainCommand(const QString &text, bool silent);
-    void cancelChains();
-    void handleRunEnd(const QString &line);
-    // What the device was last told
-    void noteToldDevice(const QString &command);
-    void takeRunPairFromDevice();
-    void writeEstimate(const QString &line);
+    // The device core (mainwindow_cycle.cpp)
+    void setUpRunControl();
+
+    // Modes and looks (mainwindow_modes.cpp)
     void setRunningLook(bool running);
     void setModeLook(bool vacuum);
     void applyModeView(int newMode);
@@ -196,120 +172,47 @@ private:
     int chooseReferenceProfile(const QString &label, const QString &emptyMessage, int *oldWork);
     QString keepCalibrationCopy(bool areaTool);
 
-    // Run journal (mainwindow_runs.cpp)
-    void runStarted(RunStart kind);
-    void followRunInStateLine(bool idle, bool working);
-    // The one hook for every end of a run.
-    void runEnded(RunEnd kind);
-    void runBoostStarted();
-    void keepOpenRun(const QString &error, bool kept);
-    void recoverInterruptedRuns();
-
     // Statistics (mainwindow_stats.cpp)
     bool handleStatisticsLine(const QString &line);
-    void loadStatistics();
-    void saveStatistics();
     void sendStatisticsReset(const QString &code, quint64 generation);
     void statisticsResetNotConfirmed();
-    void writeCollectedStatistics();
 
     // --- state -------------------------------------------------------------
     PanelEnvironment env;
     MainWindowUi *ui = nullptr;
     ElidedComboText *indicationText = nullptr; // owned by indicationComboBox
-    QSerialPort *serialPort = nullptr;
-    LineFramer receiveBuffer; // bytes not yet cut into lines
-    bool sendLocked = false;
-    QElapsedTimer lastWrite;   // when the last command went out
-    bool shutDownDone = false; // the close routine has run
+    DeviceLink *link = nullptr;                // the port, the send lock, the link's watches
+    DeviceMirror *mirror = nullptr;            // the device's settings and statistics
+    RunControl *runControl = nullptr;          // runs, their chains and the dose plan
+    bool shutDownDone = false;                 // the close routine has run
+    bool closingLink = false;                  // closeLink is under way
     bool compactLog = false;
     bool logInBatch = false;          // lines of one read: the view follows the end once, after the read
+    bool readFollowsEnd = false;      // the view was at the end when the read began
+    QTextCursor readEdit;             // the read's lines are one edit of the log
     LogDrawing *logDrawing = nullptr; // null when the log is drawn as before
     SheetBatch sheets;                // the looks' style sheets; held while a read is handled
     bool tooltipsEnabled = true;
     DayJournal *journal = nullptr; // every shown log line, with its time and port, in a file per day
     LogMenu *logMenu = nullptr;    // the log's context menu: save and copy the whole log
 
-    // Mirror of the device's settings
-    int dispenserWork = 1000; // ms
-    int vacuumWork = 30000;
-    int pauseSeconds = 1;
-    int resetMs = 1000;
-    int repeatCount = 2; // 0 = endless
-    int mode = 0;        // 0 dispenser, 1 vacuum
-    int indicationMode = 0;
-    bool soundOn = true;
-    int reminderMinutes = 20; // 0 = off
-
     ProfileStore *profileStore = nullptr;
     int currentProfileIndex = -1;
     Profile
         loadedProfile; // the stored profile currentProfileIndex names, to find it after the store re-sorts
 
-    // Dose plan
     bool profileApplying = false;
-    bool settingsReportApplying = false; // a report's mode line is filling the widgets
-    bool profileBoost = false;
-    bool boostPending = false;
-    int normalRepeat = 0;
-    int boostRepeat = 0;
-    int normalWork = 0; // ms
-    int boostWork = 0;  // ms
-    bool boostPhase = false;
-
-    // Statistics, held in 64 bits so a long-lived device never wraps
-    qint64 totalCycles = 0;
-    qint64 totalWorkTime = 0; // ms
-    qint64 startCount = 0;
-    qint64 stopCount = 0;
-    // Inside a read the saves are collected and written once after its last line.
-    bool statisticsCollecting = false;
-    StatisticsRecord::Batch statisticsBatch;
-
-    // Run bookkeeping
-    int runNormalRepeat = 0;
-    int runBoostRepeat = 0;
-    int runNormalWork = 0; // the work values the current run's chains sent
-    int runBoostWork = 0;
-    bool runPairCaptured = false;     // a start from the panel has set the run's pair
-    bool deviceSettingsKnown = false; // the mirror holds what the device reported on this connection
-    bool startStopBusy = false;
-    bool captionHold = false;
-    quint64 clickLockGeneration = 0; // a closed link ends the click lock; its old timer then lapses
-    bool boostChainOpen = false;     // the boost chain's START has not gone out yet
-    bool closingLink = false;
-
-    // Run journal
-    std::unique_ptr<RunBook> runBook;
-    bool runJournalFailing = false;
-    bool openRunFailing = false;    // the open run could not be kept beside the journal
-    bool deviceButtonClick = false; // the start/stop handler runs for the device's button
-    QString reportedDeviceId;       // as the settings report showed it
-
-    QDateTime sessionStartDateTime;
-    QDateTime firstStartDateTime;
-    QDateTime lastResetDateTime;
-    QDateTime periodStartDateTime;
+    bool settingsReportApplying = false;          // a report's mode line is filling the widgets
+    bool deviceButtonClick = false;               // the start/stop handler runs for the device's button
     StatisticsDialog *statisticsDialog = nullptr; // created on first use, then kept
 
     // A statistics reset waiting for the device's confirmation
     bool statisticsResetPending = false;
     quint64 statisticsResetGeneration = 0; // each request's wait lapses with the next
 
-    // Sending
-    bool noConnectionWarned = false;
     int lastIndicationSent = -1;
-    QList<QPair<QString, bool>> deferredCommands; // chain steps and stops waiting for the send lock
-    quint64 chainGeneration = 0;                  // bumped by a stop: pending chain steps lapse
 
-    // The link watch: the device behind the open port, the wait for it after a lost
-    // link, and the deadline for its answers
     QList<PortIdentity> listedPorts; // as the last listing found them, with identities
-    PortIdentity connectedPort;      // the port of the current (or last lost) connection
-    bool connectAnswered = false;    // a line arrived on this connection: the port is remembered
-    bool connectSequencePending = false;
-    LinkWatcher *linkWatcher = nullptr;
-    NoAnswerWatch *noAnswerWatch = nullptr;
     QLabel *noAnswerLabel = nullptr;
 
     // A lost link: from the loss until the device is back or the operator presses
@@ -317,13 +220,6 @@ private:
     bool linkLost = false;
     QLabel *linkLostLabel = nullptr; // says so in the status bar
     bool readyLayoutShown = false;   // «Отключиться» has something to end
-
-    // The date the device was last told, watched across midnight
-    DeviceDateWatch *deviceDate = nullptr;
-
-    // Port health: a vanished device makes Qt report read errors in a tight loop
-    QElapsedTimer portErrorWindow;
-    int portErrorCount = 0;
 
     // The supervisor lock: while it is locked, what changes the dose or what the
     // device holds is refused

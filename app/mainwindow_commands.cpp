@@ -3,6 +3,9 @@
 #include "app/mainwindow.h"
 
 #include "app/mainwindowui.h"
+#include "device/devicelink.h"
+#include "device/devicemirror.h"
+#include "device/runcontrol.h"
 #include "supervisor/supervisorlock.h"
 
 #include <QCheckBox>
@@ -11,7 +14,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QTimer>
 
 namespace {
 
@@ -22,12 +24,12 @@ const QString MaskedCode = QStringLiteral("••••");
 
 void MainWindow::on_getSettingsButton_clicked()
 {
-    sendCommand(QStringLiteral("GET"), true);
+    link->sendCommand(QStringLiteral("GET"), true);
 }
 
 void MainWindow::on_helpButton_clicked()
 {
-    sendCommand(QStringLiteral("HELP"), true);
+    link->sendCommand(QStringLiteral("HELP"), true);
 }
 
 void MainWindow::on_idAccessSendButton_clicked()
@@ -37,7 +39,7 @@ void MainWindow::on_idAccessSendButton_clicked()
     const QString code = ui->lineEdit->text().trimmed();
     if (code.isEmpty())
         return;
-    sendCommand(QStringLiteral("IDACCESS=") + code, false, QStringLiteral("IDACCESS=") + MaskedCode);
+    link->sendCommand(QStringLiteral("IDACCESS=") + code, false, QStringLiteral("IDACCESS=") + MaskedCode);
     ui->lineEdit->clear();
     appendLog(QStringLiteral("🔑 Код отправлен"));
 }
@@ -55,7 +57,7 @@ void MainWindow::on_idWriteSendButton_clicked()
     if (code.isEmpty())
         return;
     const QString head = QStringLiteral("IDWRITE=") + QString::number(id) + QLatin1Char(',');
-    sendCommand(head + code, false, head + MaskedCode);
+    link->sendCommand(head + code, false, head + MaskedCode);
     ui->lineEdit->clear();
     appendLog(QStringLiteral("📝 IDWRITE: ") + QString::number(id));
 }
@@ -65,35 +67,35 @@ void MainWindow::on_setWorkButton_clicked()
     if (!supervisorLock->admit())
         return;
     const int value = ui->workSpinBox->value();
-    if (mode == 1) {
-        vacuumWork = value;
-        sendCommand(QStringLiteral("SET WORK=") + QString::number(qMax(value, 1)));
+    if (mirror->mode == 1) {
+        mirror->vacuumWork = value;
+        link->sendCommand(QStringLiteral("SET WORK=") + QString::number(qMax(value, 1)));
     } else {
-        dispenserWork = value;
-        sendCommand(QStringLiteral("SET WORK=") + QString::number(value));
+        mirror->dispenserWork = value;
+        link->sendCommand(QStringLiteral("SET WORK=") + QString::number(value));
     }
     if (currentProfileIndex != -1) {
         resetProfile();
         appendLog(
             QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
     }
-    normalWork = value;
+    runControl->normalWork = value;
 }
 
 void MainWindow::on_setPauseButton_clicked()
 {
     if (!supervisorLock->admit())
         return;
-    pauseSeconds = ui->pauseSpinBox->value();
-    sendCommand(QStringLiteral("SET PAUSE=") + QString::number(pauseSeconds));
+    mirror->pauseSeconds = ui->pauseSpinBox->value();
+    link->sendCommand(QStringLiteral("SET PAUSE=") + QString::number(mirror->pauseSeconds));
 }
 
 void MainWindow::on_setResetButton_clicked()
 {
     if (!supervisorLock->admit())
         return;
-    resetMs = ui->resetSpinBox->value();
-    sendCommand(QStringLiteral("SET RESET=") + QString::number(resetMs));
+    mirror->resetMs = ui->resetSpinBox->value();
+    link->sendCommand(QStringLiteral("SET RESET=") + QString::number(mirror->resetMs));
 }
 
 void MainWindow::on_setRepeatButton_clicked()
@@ -101,14 +103,14 @@ void MainWindow::on_setRepeatButton_clicked()
     if (!supervisorLock->admit())
         return;
     const int value = ui->repeatSpinBox->value();
-    repeatCount = value;
-    sendCommand(QStringLiteral("SET REPEAT=") + QString::number(value));
+    mirror->repeatCount = value;
+    link->sendCommand(QStringLiteral("SET REPEAT=") + QString::number(value));
     if (currentProfileIndex != -1) {
         resetProfile();
         appendLog(
             QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
     }
-    normalRepeat = value;
+    runControl->normalRepeat = value;
 }
 
 void MainWindow::on_soundCheckBox_toggled(bool)
@@ -120,25 +122,25 @@ void MainWindow::on_soundStatusButton_clicked()
 {
     if (!supervisorLock->admit())
         return;
-    const bool old = soundOn;
-    soundOn = !old;
-    sendCommand(old ? QStringLiteral("SOUND OFF") : QStringLiteral("SOUND ON"));
-    ui->soundCheckBox->setChecked(soundOn);
+    const bool old = mirror->soundOn;
+    mirror->soundOn = !old;
+    link->sendCommand(old ? QStringLiteral("SOUND OFF") : QStringLiteral("SOUND ON"));
+    ui->soundCheckBox->setChecked(mirror->soundOn);
 }
 
 void MainWindow::on_soundTestButton_clicked()
 {
     if (!supervisorLock->admit())
         return;
-    sendCommand(QStringLiteral("SOUND TEST"));
+    link->sendCommand(QStringLiteral("SOUND TEST"));
 }
 
 void MainWindow::on_setIdleTimeoutButton_clicked()
 {
     if (!supervisorLock->admit())
         return;
-    reminderMinutes = ui->idleTimeoutSpinBox->value();
-    sendCommand(QStringLiteral("SOUND IDLE=") + QString::number(reminderMinutes));
+    mirror->reminderMinutes = ui->idleTimeoutSpinBox->value();
+    link->sendCommand(QStringLiteral("SOUND IDLE=") + QString::number(mirror->reminderMinutes));
 }
 
 void MainWindow::on_idleTimeoutSpinBox_valueChanged(int value)
@@ -159,6 +161,6 @@ void MainWindow::on_applyIndicationButton_clicked()
     if (index == lastIndicationSent)
         return;
     lastIndicationSent = index;
-    indicationMode = index;
-    sendCommand(QStringLiteral("LIGHT ") + QString::number(index));
+    mirror->indicationMode = index;
+    link->sendCommand(QStringLiteral("LIGHT ") + QString::number(index));
 }

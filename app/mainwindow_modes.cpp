@@ -4,6 +4,8 @@
 
 #include "app/buttonlooks.h"
 #include "app/mainwindowui.h"
+#include "device/devicelink.h"
+#include "device/devicemirror.h"
 #include "supervisor/supervisorlock.h"
 
 #include <QCheckBox>
@@ -11,7 +13,6 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 
 namespace {
 
@@ -33,11 +34,12 @@ void MainWindow::on_modeToggleButton_clicked()
 {
     if (!supervisorLock->admit())
         return;
-    mode = mode == 0 ? 1 : 0;
-    sendCommand(QStringLiteral("MODE ") + QString::number(mode));
-    setModeLook(mode == 1);
+    mirror->mode = mirror->mode == 0 ? 1 : 0;
+    link->sendCommand(QStringLiteral("MODE ") + QString::number(mirror->mode));
+    setModeLook(mirror->mode == 1);
     syncSettingsWidgets();
-    QTimer::singleShot(ModeFollowUpMs, this, [this] { sendCommand(QStringLiteral("GET"), true); });
+    env.timeSource->singleShot(ModeFollowUpMs, this,
+                               [this] { link->sendCommand(QStringLiteral("GET"), true); });
 }
 
 void MainWindow::setRunningLook(bool running)
@@ -59,18 +61,18 @@ void MainWindow::setModeLook(bool vacuum)
 void MainWindow::applyModeView(int newMode)
 {
     const bool dispenser = newMode == 0;
-    mode = dispenser ? 0 : 1;
+    mirror->mode = dispenser ? 0 : 1;
     setModeLook(!dispenser);
     // A settings report leaves the loaded recipe in its boxes.
     const bool showPlan = settingsReportApplying && currentProfileIndex != -1;
     if (dispenser) {
         if (!showPlan)
-            ui->workSpinBox->setValue(dispenserWork);
-        ui->pauseSpinBox->setValue(pauseSeconds);
+            ui->workSpinBox->setValue(mirror->dispenserWork);
+        ui->pauseSpinBox->setValue(mirror->pauseSeconds);
         if (!showPlan)
-            ui->repeatSpinBox->setValue(repeatCount);
+            ui->repeatSpinBox->setValue(mirror->repeatCount);
     } else if (!showPlan) {
-        ui->workSpinBox->setValue(vacuumWork);
+        ui->workSpinBox->setValue(mirror->vacuumWork);
     }
     for (QWidget *w : {static_cast<QWidget *>(ui->pauseSpinBox), static_cast<QWidget *>(ui->setPauseButton),
                        static_cast<QWidget *>(ui->repeatSpinBox), static_cast<QWidget *>(ui->setRepeatButton),
@@ -83,11 +85,11 @@ void MainWindow::applyModeView(int newMode)
 
 void MainWindow::syncSettingsWidgets()
 {
-    applyModeView(mode);
-    ui->resetSpinBox->setValue(resetMs);
-    ui->indicationComboBox->setCurrentIndex(indicationMode);
-    ui->soundCheckBox->setChecked(soundOn);
-    ui->idleTimeoutSpinBox->setValue(reminderMinutes);
+    applyModeView(mirror->mode);
+    ui->resetSpinBox->setValue(mirror->resetMs);
+    ui->indicationComboBox->setCurrentIndex(mirror->indicationMode);
+    ui->soundCheckBox->setChecked(mirror->soundOn);
+    ui->idleTimeoutSpinBox->setValue(mirror->reminderMinutes);
 }
 
 void MainWindow::on_workSpinBox_valueChanged(int)
@@ -116,10 +118,11 @@ void MainWindow::on_autonomousButton_clicked()
         appendLog(QStringLiteral("Нет соединения с прибором"), true);
         return;
     }
-    sendCommand(QStringLiteral("AUTONOMOUS TOGGLE"), true);
+    link->sendCommand(QStringLiteral("AUTONOMOUS TOGGLE"), true);
     if (currentProfileIndex != -1) {
         resetProfile();
         appendLog(QStringLiteral("⚠️ Профиль сброшен (автономный режим)"));
     }
-    QTimer::singleShot(ModeFollowUpMs, this, [this] { sendCommand(QStringLiteral("GET"), true); });
+    env.timeSource->singleShot(ModeFollowUpMs, this,
+                               [this] { link->sendCommand(QStringLiteral("GET"), true); });
 }

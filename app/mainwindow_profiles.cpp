@@ -4,6 +4,8 @@
 
 #include "app/buttonlooks.h"
 #include "app/mainwindowui.h"
+#include "device/devicemirror.h"
+#include "device/runcontrol.h"
 #include "dialogs/profileselectordialog.h"
 #include "profiles/profileimages.h"
 #include "profiles/profilestore.h"
@@ -12,21 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <cmath>
-
-namespace {
-
-// No computed dose leaves the range the editor accepts for WORK.
-int boundedWork(double work)
-{
-    if (!(work >= ProfileStore::MinWork)) // also catches NaN
-        return ProfileStore::MinWork;
-    if (work > ProfileStore::MaxWork)
-        return ProfileStore::MaxWork;
-    return int(work);
-}
-
-} // namespace
 
 void MainWindow::on_pasteButton_clicked()
 {
@@ -66,41 +53,28 @@ void MainWindow::applyProfile(const Profile &profile)
         return;
     }
     profileApplying = true;
-    boostPending = false;
-    profileBoost = false;
-    boostPhase = false;
-
-    const ProfileStep &last = profile.steps.last();
-    const int lastWork = last.work;
-    const int lastRepeat = last.repeat;
-    // Truncated toward zero (333 × 1.5 gives 499), and kept within the range of a dose.
-    const int boostedWork = profile.boostEnabled && profile.boostCount >= 1
-                                ? boundedWork(std::trunc(double(lastWork) * profile.boostMultiplier))
-                                : lastWork;
-    const int boostDoses = profile.boostEnabled ? profile.boostCount : 0;
-
-    normalRepeat = qMax(lastRepeat - boostDoses, 0);
-    normalWork = lastWork;
-    boostWork = boostedWork;
-    boostRepeat = boostDoses;
-    profileBoost = boostPending = profile.boostEnabled && boostDoses > 0;
+    runControl->dropBoost();
+    runControl->loadPlan(profile);
+    const int lastWork = profile.steps.last().work;
+    const int lastRepeat = profile.steps.last().repeat;
 
     ui->workSpinBox->setValue(lastWork);
     ui->repeatSpinBox->setValue(lastRepeat);
-    repeatCount = lastRepeat;
-    if (mode == 0)
-        dispenserWork = normalWork;
+    mirror->repeatCount = lastRepeat;
+    if (mirror->mode == 0)
+        mirror->dispenserWork = runControl->normalWork;
     else
-        vacuumWork = normalWork;
+        mirror->vacuumWork = runControl->normalWork;
     // The mirror now holds the recipe, which loading does not send to the device.
-    deviceSettingsKnown = false;
+    mirror->deviceSettingsKnown = false;
 
-    const QString plan = profileBoost
+    const RunControl &dose = *runControl;
+    const QString plan = dose.profileBoost
                              ? QStringLiteral("WORK: %1 мс-REPEAT: %2, WORK: %3 мс-REPEAT: %4")
-                                   .arg(normalWork)
-                                   .arg(normalRepeat)
-                                   .arg(boostWork)
-                                   .arg(boostRepeat)
+                                   .arg(dose.normalWork)
+                                   .arg(dose.normalRepeat)
+                                   .arg(dose.boostWork)
+                                   .arg(dose.boostRepeat)
                              : QStringLiteral("WORK: %1 мс, REPEAT: %2").arg(lastWork).arg(lastRepeat);
     appendLog(QStringLiteral("📦 Загружен профиль: ") + profile.name + QStringLiteral(" (") + profile.type +
               QStringLiteral(") (") + plan + QLatin1Char(')'));
@@ -135,9 +109,7 @@ void MainWindow::resetProfile()
     ui->selectedProfileLabel->setText(QStringLiteral("Профиль: ---"));
     ui->selectedProfileLabel->setStyleSheet(QString::fromUtf8(Looks::NoProfileLabelStyle));
     ui->profileIconLabel->clear();
-    boostPending = false;
-    profileBoost = false;
-    boostPhase = false;
+    runControl->dropBoost();
 }
 
 // The dialogs add, edit and delete profiles, and the store re-sorts after each
@@ -188,12 +160,12 @@ void MainWindow::reloadLoadedProfile(const QString &message)
     // A run going on keeps its phase: a boost phase already under way must not be
     // armed again, or the device would get it twice.
     const bool running = isRunning();
-    const bool pending = boostPending;
-    const bool phase = boostPhase;
+    const bool pending = runControl->boostPending;
+    const bool phase = runControl->boostPhase;
     applyProfile(profileStore->profileAt(currentProfileIndex));
     if (running) {
-        boostPending = pending && profileBoost;
-        boostPhase = phase;
+        runControl->boostPending = pending && runControl->profileBoost;
+        runControl->boostPhase = phase;
     }
     appendLog(message);
 }

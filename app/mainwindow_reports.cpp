@@ -4,7 +4,9 @@
 
 #include "app/buttonlooks.h"
 #include "app/mainwindowui.h"
-#include "app/reportrules.h"
+#include "device/devicemirror.h"
+#include "device/reportrules.h"
+#include "device/runcontrol.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,37 +16,17 @@
 
 bool MainWindow::isHiddenFromLog(const QString &line) const
 {
-    return ReportRules::isHiddenFromLog(line, compactLog, mode);
+    return ReportRules::isHiddenFromLog(line, compactLog, mirror->mode);
 }
 
 // Every received line passes these steps in order; some end the handling.
 void MainWindow::interpretLine(const QString &line)
 {
-    // The device's state lines drive the start/stop caption, except right after
-    // the operator's own click.
-    if (!captionHold) {
-        const bool idle = line.contains(QStringLiteral("ОЖИДАНИЕ"));
-        const bool working =
-            line.contains(QStringLiteral("РАБОТА")) || line.contains(QStringLiteral("ПАУЗА"));
-        if (idle)
-            setRunningLook(false);
-        if (working)
-            setRunningLook(true);
-        // The run-time estimate names "ОЖИДАНИЕ" too, but comes with a start.
-        followRunInStateLine(idle && !working && !line.contains(QStringLiteral("⏳ ОЖИДАНИЕ:")), working);
-    }
+    // The device's state lines drive the start/stop caption.
+    runControl->followStateLine(line);
 
-    if (line.contains(QStringLiteral("▶ ЦИКЛ ЗАПУЩЕН"))) {
-        // The boost phase is the panel's own second run: its start is no news.
-        if (boostPhase)
-            return;
-        if (!isRunning()) {
-            setRunningLook(true);
-            appendLog(QStringLiteral("🔘 Цикл запущен (педаль)"));
-            takeRunPairFromDevice();
-            runStarted(RunStart::Pedal);
-        }
-    }
+    if (line.contains(QStringLiteral("▶ ЦИКЛ ЗАПУЩЕН")) && runControl->handleCycleStarted())
+        return;
 
     if (line.contains(QStringLiteral("🔘 Кнопка нажата!"))) {
         deviceButtonClick = true;
@@ -59,13 +41,13 @@ void MainWindow::interpretLine(const QString &line)
         return;
 
     if (line.contains(QStringLiteral("⏳ ОЖИДАНИЕ:"))) {
-        writeEstimate(line);
+        runControl->writeEstimate(line);
         return;
     }
 
     if (line.contains(QStringLiteral("ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ")) || line.contains(QStringLiteral("ЗАВЕРШЕН")) ||
         line.contains(QStringLiteral("ГОТОВ")) || line.contains(QStringLiteral("ВАКУУМАТОР ЗАВЕРШЁН")))
-        handleRunEnd(line);
+        runControl->handleRunEnd(line);
 
     if (line.contains(QStringLiteral("Таймер готов к работе")))
         appendLog(QString());
@@ -137,58 +119,58 @@ void MainWindow::applySettingsLine(const QString &line)
 {
     const ReportRules::SettingsUpdate update = ReportRules::parseSettingsLine(line);
     if (update.dispenserWork)
-        dispenserWork = *update.dispenserWork;
+        mirror->dispenserWork = *update.dispenserWork;
     if (update.vacuumWork)
-        vacuumWork = *update.vacuumWork;
+        mirror->vacuumWork = *update.vacuumWork;
     if (update.pauseSeconds)
-        pauseSeconds = *update.pauseSeconds;
+        mirror->pauseSeconds = *update.pauseSeconds;
     if (update.resetMs)
-        resetMs = *update.resetMs;
+        mirror->resetMs = *update.resetMs;
     if (update.repeat) {
-        repeatCount = *update.repeat;
+        mirror->repeatCount = *update.repeat;
         // A loaded recipe keeps its own repeat; the report only tells the device's.
         if (currentProfileIndex < 0)
-            normalRepeat = *update.repeat;
+            runControl->normalRepeat = *update.repeat;
     }
     if (update.mode) {
         // The mode line is what brings the stored values into the spin boxes. A
         // report never drops the loaded recipe by itself: its boxes keep showing
         // the plan, unless the device is now in the other mode, where the recipe
         // does not apply.
-        const bool modeChanged = *update.mode != mode;
-        mode = *update.mode;
-        deviceSettingsKnown = true;
+        const bool modeChanged = *update.mode != mirror->mode;
+        mirror->mode = *update.mode;
+        mirror->deviceSettingsKnown = true;
         if (modeChanged && currentProfileIndex != -1) {
             resetProfile();
             appendLog(
                 QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
         }
-        setModeLook(mode == 1);
+        setModeLook(mirror->mode == 1);
         settingsReportApplying = true;
         syncSettingsWidgets();
         settingsReportApplying = false;
     }
     if (update.indication) {
-        indicationMode = *update.indication;
-        ui->indicationComboBox->setCurrentIndex(indicationMode);
+        mirror->indicationMode = *update.indication;
+        ui->indicationComboBox->setCurrentIndex(mirror->indicationMode);
         if (update.stopAfterIndication)
             return;
     }
     if (update.soundOn) {
-        soundOn = true;
+        mirror->soundOn = true;
         ui->soundCheckBox->setChecked(true);
     }
     if (update.soundOff) {
-        soundOn = false;
+        mirror->soundOn = false;
         ui->soundCheckBox->setChecked(false);
     }
     if (update.reminderMinutes) {
         // The spin box clamps to its range; the member keeps what the device said.
-        reminderMinutes = *update.reminderMinutes;
-        ui->idleTimeoutSpinBox->setValue(reminderMinutes);
+        mirror->reminderMinutes = *update.reminderMinutes;
+        ui->idleTimeoutSpinBox->setValue(mirror->reminderMinutes);
     }
     if (update.maskedId) {
-        reportedDeviceId = *update.maskedId;
+        mirror->reportedDeviceId = *update.maskedId;
         ui->idDisplayLabel->setText(QStringLiteral("ID: ") + *update.maskedId);
         setSheetIfChanged(sheets, ui->idDisplayLabel, Looks::IdLabelReportedStyle, env.baselineReceivePath);
     }

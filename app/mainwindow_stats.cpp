@@ -2,13 +2,13 @@
 // statistics dialog.
 #include "app/mainwindow.h"
 
-#include "app/reportrules.h"
-#include "dialogs/statisticsdialog.h"
-#include "link/devicedatewatch.h"
-#include "supervisor/supervisorlock.h"
+#include "device/devicemirror.h"
 
-#include <QSettings>
-#include <QTimer>
+#include "device/devicedatewatch.h"
+#include "device/devicelink.h"
+#include "device/reportrules.h"
+#include "dialogs/statisticsdialog.h"
+#include "supervisor/supervisorlock.h"
 
 namespace {
 
@@ -18,53 +18,7 @@ constexpr int ResetConfirmationMs = 3000;
 // How often a reset waiting for the send lock looks whether it has run out.
 constexpr int SendLockPollMs = 20;
 
-QDateTime readDate(const QSettings &record, const QString &key)
-{
-    const QString text = record.value(key).toString();
-    if (text.isEmpty())
-        return {};
-    const QDateTime value = QDateTime::fromString(text, Qt::ISODate);
-    return value.isValid() ? value : QDateTime();
-}
-
 } // namespace
-
-void MainWindow::loadStatistics()
-{
-    // The counters come from the device after connecting; only the dates are the
-    // panel's own to remember. A damaged record reads as no dates.
-    const QSettings record(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
-    firstStartDateTime = readDate(record, QStringLiteral("firstStartDateTime"));
-    lastResetDateTime = readDate(record, QStringLiteral("lastResetDateTime"));
-}
-
-void MainWindow::saveStatistics()
-{
-    StatisticsRecord::Values values;
-    values.totalCycles = totalCycles;
-    values.totalWorkTime = totalWorkTime;
-    values.startCount = startCount;
-    values.stopCount = stopCount;
-    values.firstStart = firstStartDateTime;
-    values.lastReset = lastResetDateTime;
-    // A statistics report is several lines in one read; each save would rewrite and
-    // sync the record, so inside a read they are written together at its end.
-    if (statisticsCollecting) {
-        statisticsBatch.collect(values);
-        return;
-    }
-    QSettings record(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
-    StatisticsRecord::write(record, values);
-}
-
-void MainWindow::writeCollectedStatistics()
-{
-    statisticsCollecting = false;
-    if (statisticsBatch.isEmpty())
-        return;
-    QSettings record(QStringLiteral("Ruziro Rudi"), QStringLiteral("Statistics"));
-    statisticsBatch.writeTo(record);
-}
 
 bool MainWindow::handleStatisticsLine(const QString &line)
 {
@@ -76,45 +30,46 @@ bool MainWindow::handleStatisticsLine(const QString &line)
     case StatisticsLine::Consumed:
         return true;
     case StatisticsLine::FirstStart:
-        firstStartDateTime = QDateTime(parsed.date, QTime(0, 0));
-        saveStatistics();
+        mirror->firstStartDateTime = QDateTime(parsed.date, QTime(0, 0));
+        mirror->saveStatistics();
         appendLog(QStringLiteral("📅 Дата первого запуска загружена: ") +
                   parsed.date.toString(QStringLiteral("dd.MM.yyyy")));
         return true;
     case StatisticsLine::PeriodStart:
-        periodStartDateTime = QDateTime(parsed.date, QTime(0, 0));
-        saveStatistics();
+        mirror->periodStartDateTime = QDateTime(parsed.date, QTime(0, 0));
+        mirror->saveStatistics();
         appendLog(QStringLiteral("📅 Начало статистики загружена: ") +
                   parsed.date.toString(QStringLiteral("dd.MM.yyyy")));
         return true;
     case StatisticsLine::ResetConfirmed: {
         appendLog(QStringLiteral("🧹 Статистика сброшена"));
-        totalCycles = totalWorkTime = startCount = stopCount = 0;
-        const QDateTime now = deviceDate->now();
-        firstStartDateTime = lastResetDateTime = periodStartDateTime = now;
-        saveStatistics();
+        mirror->totalCycles = mirror->totalWorkTime = mirror->startCount = mirror->stopCount = 0;
+        const QDateTime now = link->deviceDate().now();
+        mirror->firstStartDateTime = mirror->lastResetDateTime = mirror->periodStartDateTime = now;
+        mirror->saveStatistics();
         statisticsResetPending = false;
         if (statisticsDialog) {
-            statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
-                                               sessionStartDateTime, firstStartDateTime, periodStartDateTime);
+            statisticsDialog->updateStatistics(mirror->totalCycles, mirror->totalWorkTime, mirror->startCount,
+                                               mirror->stopCount, mirror->sessionStartDateTime,
+                                               mirror->firstStartDateTime, mirror->periodStartDateTime);
             statisticsDialog->setResetPending(false);
         }
         return true;
     }
     case StatisticsLine::Starts:
-        startCount = parsed.value;
+        mirror->startCount = parsed.value;
         break;
     case StatisticsLine::Cycles:
-        totalCycles = parsed.value;
+        mirror->totalCycles = parsed.value;
         break;
     case StatisticsLine::WorkTime:
-        totalWorkTime = parsed.value;
+        mirror->totalWorkTime = parsed.value;
         break;
     case StatisticsLine::Stops:
-        stopCount = parsed.value;
+        mirror->stopCount = parsed.value;
         break;
     }
-    saveStatistics();
+    mirror->saveStatistics();
     return true;
 }
 
@@ -130,8 +85,9 @@ void MainWindow::on_statsButton_clicked()
         // Whether it may reset follows the link and the lock from now on.
         updateControlsEnabled();
     }
-    statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
-                                       sessionStartDateTime, firstStartDateTime, periodStartDateTime);
+    statisticsDialog->updateStatistics(mirror->totalCycles, mirror->totalWorkTime, mirror->startCount,
+                                       mirror->stopCount, mirror->sessionStartDateTime,
+                                       mirror->firstStartDateTime, mirror->periodStartDateTime);
     statisticsDialog->show();
     statisticsDialog->raise();
     statisticsDialog->activateWindow();
@@ -143,8 +99,9 @@ void MainWindow::onStatisticsResetRequested(const QString &code)
         // The dialog showed zeros for the request: its counters come back.
         if (statisticsDialog) {
             statisticsDialog->setResetPending(false);
-            statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
-                                               sessionStartDateTime, firstStartDateTime, periodStartDateTime);
+            statisticsDialog->updateStatistics(mirror->totalCycles, mirror->totalWorkTime, mirror->startCount,
+                                               mirror->stopCount, mirror->sessionStartDateTime,
+                                               mirror->firstStartDateTime, mirror->periodStartDateTime);
         }
         return;
     }
@@ -153,15 +110,15 @@ void MainWindow::onStatisticsResetRequested(const QString &code)
     statisticsResetPending = true;
     const quint64 generation = ++statisticsResetGeneration;
     if (!portIsOpen()) {
-        sendCommand(QStringLiteral("RESETSTATS=") + code, true); // says that there is no connection
+        link->sendCommand(QStringLiteral("RESETSTATS=") + code, true); // says that there is no connection
         appendLog(QStringLiteral("🔑 Код доступа отправлен"));
         statisticsResetNotConfirmed();
         return;
     }
     // The device stores the day of a reset as the start of the new period: it is
     // told today's date first when the date moved on since it was last told.
-    if (deviceDate->isStale())
-        sendChainCommand(DeviceDateWatch::command(deviceDate->today()), true);
+    if (link->deviceDate().isStale())
+        link->sendChainCommand(DeviceDateWatch::command(link->deviceDate().today()), true);
     sendStatisticsReset(code, generation);
 }
 
@@ -175,26 +132,30 @@ void MainWindow::sendStatisticsReset(const QString &code, quint64 generation)
         statisticsResetNotConfirmed();
         return;
     }
-    if (sendLocked || (lastWrite.isValid() && lastWrite.elapsed() < SendLockMs)) {
-        QTimer::singleShot(SendLockPollMs, Qt::PreciseTimer, this,
-                           [this, code, generation] { sendStatisticsReset(code, generation); });
+    if (link->lastWriteWithinLock()) {
+        env.timeSource->singleShot(
+            SendLockPollMs, this, [this, code, generation] { sendStatisticsReset(code, generation); }, true);
         return;
     }
     // The device judges the code; the panel passes it on exactly as typed.
-    sendCommand(QStringLiteral("RESETSTATS=") + code, true);
+    link->sendCommand(QStringLiteral("RESETSTATS=") + code, true);
     appendLog(QStringLiteral("🔑 Код доступа отправлен"));
-    QTimer::singleShot(ResetConfirmationMs, Qt::PreciseTimer, this, [this, generation] {
-        if (generation == statisticsResetGeneration && statisticsResetPending)
-            statisticsResetNotConfirmed();
-    });
+    env.timeSource->singleShot(
+        ResetConfirmationMs, this,
+        [this, generation] {
+            if (generation == statisticsResetGeneration && statisticsResetPending)
+                statisticsResetNotConfirmed();
+        },
+        true);
 }
 
 void MainWindow::statisticsResetNotConfirmed()
 {
     statisticsResetPending = false;
     if (statisticsDialog) {
-        statisticsDialog->updateStatistics(totalCycles, totalWorkTime, startCount, stopCount,
-                                           sessionStartDateTime, firstStartDateTime, periodStartDateTime);
+        statisticsDialog->updateStatistics(mirror->totalCycles, mirror->totalWorkTime, mirror->startCount,
+                                           mirror->stopCount, mirror->sessionStartDateTime,
+                                           mirror->firstStartDateTime, mirror->periodStartDateTime);
         statisticsDialog->setResetNotConfirmed();
     }
     appendLog(

@@ -18,3 +18,15 @@ PanelEnvironment PanelEnvironment::defaults()
     env.runsFilePath = RunCsv::defaultFilePath();
     return env;
 }
+
+std::function<QList<PortIdentity>()> PanelEnvironment::portLister() const
+{
+    return [platform = platformPorts, folder = announceFolder] {
+        QList<PortIdentity> ports = platform ? platform() : QList<PortIdentity>();
+        for (const PortIdentity &announced : PortIdentities::announcedPorts(folder)) {
+            if (PortIdentities::byName(ports, announced.portName).kind == PortIdentity::Kind::Unknown)
+                ports << announced;
+        }
+        return ports;
+    };
+}

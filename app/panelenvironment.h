@@ -39,5 +39,9 @@ struct PanelEnvironment
 
     static PanelEnvironment defaults();
 
+    // The ports the panel can open: the platform's first, in its order, then the
+    // simulators' in theirs.
+    std::function<QList<PortIdentity>()> portLister() const;
+
     DialogServices dialogServices() const { return {prompts, picturesFolder}; }
 };

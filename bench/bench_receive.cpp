@@ -8,12 +8,12 @@
 // the panel's end-to-end tests, and its cost is included. The baseline is the
 // framer alone over the same bytes, in reads of 4 KB.
 #include "app/desktopsetup.h"
-#include "app/lineframer.h"
 #include "bench/benchsupport.h"
 #include "bench/connectedpanel.h"
 #include "bench/devicemix.h"
 #include "bench/receive_ab.h"
 #include "bench/stallmeter.h"
+#include "device/lineframer.h"
 #include "simulator/pseudoterminal.h"
 #include "tests/common/panelfixture.h"
 

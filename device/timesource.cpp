@@ -1,5 +1,6 @@
 #include "device/timesource.h"
 
+#include <QThread>
 #include <QTimer>
 
 SystemTimeSource::SystemTimeSource()
@@ -20,6 +21,12 @@ QDateTime SystemTimeSource::now() const
 void SystemTimeSource::singleShot(int ms, QObject *context, std::function<void()> action, bool precise)
 {
     QTimer::singleShot(ms, precise ? Qt::PreciseTimer : Qt::CoarseTimer, context, std::move(action));
+}
+
+void SystemTimeSource::block(qint64 ms)
+{
+    if (ms > 0)
+        QThread::msleep(quint64(ms));
 }
 
 SystemTimeSource &SystemTimeSource::instance()

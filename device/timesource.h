@@ -23,6 +23,9 @@ public:
     // A precise timer is for deadlines promised to the operator: a coarse one may
     // fire up to 5 % early.
     virtual void singleShot(int ms, QObject *context, std::function<void()> action, bool precise = false) = 0;
+    // Lets `ms` pass without handling any event: for the few waits that must end
+    // before the caller goes on (the close routine's).
+    virtual void block(qint64 ms) = 0;
 };
 
 // The system's clocks and Qt's timers.
@@ -34,6 +37,7 @@ public:
     qint64 monotonicMs() const override;
     QDateTime now() const override;
     void singleShot(int ms, QObject *context, std::function<void()> action, bool precise = false) override;
+    void block(qint64 ms) override;
 
     // One for the whole program, for code that is not handed another.
     static SystemTimeSource &instance();

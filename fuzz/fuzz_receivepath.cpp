@@ -6,8 +6,8 @@
 // are taken from the back; the bytes of the reads from the front. A header gives
 // the read's size and whether it is one byte repeated, so that short inputs reach
 // the tail's bound as well.
-#include "app/lineframer.h"
-#include "app/reportrules.h"
+#include "device/lineframer.h"
+#include "device/reportrules.h"
 #include "fuzzsupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

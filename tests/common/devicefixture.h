@@ -1,8 +1,10 @@
 #pragma once
 
 #include "common/portannouncement.h"
+#include "device/devicelink.h"
 #include "panelfixture.h"
 #include "simulator/pseudoterminal.h"
+#include "virtualclock.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -13,7 +15,9 @@
 #include <QtTest>
 
 // A panel window wired to a raw fake device on a pseudo-terminal: the test sees
-// exactly the bytes the panel writes and writes the device's lines itself.
+// exactly the bytes the panel writes and writes the device's lines itself. With a
+// VirtualClock as the time source, the panel's timers run when the test advances
+// it: settle() and quiet() advance it themselves, and `times` are on that clock.
 class DeviceFixture : public PanelFixture
 {
 public:
@@ -28,7 +32,7 @@ public:
             for (char c : bytes) {
                 if (c == '\n') {
                     lines << QString::fromUtf8(partial);
-                    times << clock.elapsed();
+                    times << elapsedMs();
                     partial.clear();
                 } else {
                     partial += c;
@@ -45,7 +49,7 @@ public:
         connected = window.get();
         MainWindowProbe probe(*window);
         probe.ui().portsCombo->setCurrentText(pty.slavePath());
-        clock.restart();
+        restartClock();
         probe.ui().connectPortButton->click();
         return window;
     }
@@ -60,6 +64,8 @@ public:
     // forgets what it sent.
     bool settle()
     {
+        if (VirtualClock *virtualTime = virtualClock())
+            virtualTime->advance(1500); // the connect sequence's last step
         const bool done = QTest::qWaitFor([this] { return lines.contains(QStringLiteral("GET")); }, 20000);
         const bool unlocked = waitForSendLock();
         clearWire();
@@ -69,6 +75,9 @@ public:
     // Waits until the window's send lock has opened again.
     bool waitForSendLock()
     {
+        if (VirtualClock *virtualTime = virtualClock();
+            virtualTime && connected && MainWindowProbe(*connected).sendLocked())
+            virtualTime->advance(DeviceLink::SendLockMs);
         return !connected ||
                QTest::qWaitFor([this] { return !MainWindowProbe(*connected).sendLocked(); }, 20000);
     }
@@ -79,7 +88,9 @@ public:
     // taken off again. For checks that nothing more goes out.
     bool quiet(int ms)
     {
-        if (!waitPastTimers(ms))
+        if (VirtualClock *virtualTime = virtualClock())
+            virtualTime->advance(ms);
+        else if (!waitPastTimers(ms))
             return false;
         QSerialPort *port = connected ? MainWindowProbe(*connected).port() : nullptr;
         if (!port || !port->isOpen())
@@ -93,6 +104,36 @@ public:
         times.removeAt(at);
         wire.remove(wire.indexOf((marker + QLatin1Char('\n')).toUtf8()), marker.size() + 1);
         return true;
+    }
+
+    VirtualClock *virtualClock() const { return dynamic_cast<VirtualClock *>(timeSource); }
+    // On the virtual clock: the next line reaches the device exactly `at` ms after
+    // the connect click (or restartClock()), not a millisecond earlier. The line's
+    // time in `times` is then `at`.
+    bool nextLineAt(qint64 at)
+    {
+        VirtualClock *virtualTime = virtualClock();
+        if (!virtualTime)
+            return false;
+        const qsizetype before = lines.size();
+        virtualTime->advance(at - 1 - elapsedMs());
+        if (!quiet(0) || lines.size() != before)
+            return false;
+        virtualTime->advance(1);
+        return QTest::qWaitFor([&] { return lines.size() > before; }, 20000) && lines.size() == before + 1;
+    }
+    // Milliseconds since the connect click (or restartClock()), on the panel's clock.
+    qint64 elapsedMs() const
+    {
+        if (const VirtualClock *virtualTime = virtualClock())
+            return virtualTime->monotonicMs() - virtualOrigin;
+        return clock.elapsed();
+    }
+    void restartClock()
+    {
+        clock.restart();
+        if (const VirtualClock *virtualTime = virtualClock())
+            virtualOrigin = virtualTime->monotonicMs();
     }
 
     void clearWire()
@@ -111,4 +152,5 @@ public:
     QList<qint64> times;             // ms since the connect click, per line
     QByteArray partial;
     QElapsedTimer clock;
+    qint64 virtualOrigin = 0;
 };

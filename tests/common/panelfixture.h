@@ -2,7 +2,9 @@
 
 #include "app/mainwindow.h"
 #include "app/mainwindowui.h"
-#include "link/linkwatcher.h"
+#include "device/devicelink.h"
+#include "device/devicemirror.h"
+#include "device/runcontrol.h"
 #include "scriptedprompts.h"
 #include "waits.h"
 
@@ -21,7 +23,7 @@ public:
     explicit MainWindowProbe(MainWindow &window) : w(window) {}
 
     MainWindowUi &ui() { return *w.ui; }
-    QSerialPort *port() { return w.serialPort; }
+    QSerialPort *port() { return w.link->port(); }
     ProfileStore *store() { return w.profileStore; }
 
     QStringList log() const
@@ -34,54 +36,54 @@ public:
     }
 
     void appendLog(const QString &text, bool error = false) { w.appendLog(text, error); }
-    void sendCommand(const QString &text, bool silent = false) { w.sendCommand(text, silent); }
+    void sendCommand(const QString &text, bool silent = false) { w.link->sendCommand(text, silent); }
     void interpretLine(const QString &line) { w.interpretLine(line); }
     bool isHiddenFromLog(const QString &line) const { return w.isHiddenFromLog(line); }
     void showReadyLayout() { w.showReadyLayout(); }
-    void setRunningLook(bool running) { w.setRunningLook(running); }
+    void setRunningLook(bool running) { w.runControl->setRunning(running); }
     void setModeLook(bool vacuum) { w.setModeLook(vacuum); }
     void applyAutonomousLook() { w.applyAutonomousLook(); }
     void applyLinkLook() { w.applyLinkLook(); }
 
-    int &dispenserWork() { return w.dispenserWork; }
-    int &vacuumWork() { return w.vacuumWork; }
-    int &pauseSeconds() { return w.pauseSeconds; }
-    int &resetMs() { return w.resetMs; }
-    int &repeatCount() { return w.repeatCount; }
-    int &mode() { return w.mode; }
-    int &indicationMode() { return w.indicationMode; }
-    bool &soundOn() { return w.soundOn; }
-    int &reminderMinutes() { return w.reminderMinutes; }
+    int &dispenserWork() { return w.mirror->dispenserWork; }
+    int &vacuumWork() { return w.mirror->vacuumWork; }
+    int &pauseSeconds() { return w.mirror->pauseSeconds; }
+    int &resetMs() { return w.mirror->resetMs; }
+    int &repeatCount() { return w.mirror->repeatCount; }
+    int &mode() { return w.mirror->mode; }
+    int &indicationMode() { return w.mirror->indicationMode; }
+    bool &soundOn() { return w.mirror->soundOn; }
+    int &reminderMinutes() { return w.mirror->reminderMinutes; }
     bool &compactLog() { return w.compactLog; }
     bool &tooltipsEnabled() { return w.tooltipsEnabled; }
-    bool &sendLocked() { return w.sendLocked; }
-    bool &captionHold() { return w.captionHold; }
-    bool &startStopBusy() { return w.startStopBusy; }
+    bool sendLocked() const { return w.link->isSendLocked(); }
+    bool captionHold() const { return w.runControl->isCaptionHeld(); }
+    bool startStopBusy() const { return w.runControl->isClickLocked(); }
 
     int &currentProfileIndex() { return w.currentProfileIndex; }
-    bool &profileBoost() { return w.profileBoost; }
-    bool &boostPending() { return w.boostPending; }
-    bool &boostPhase() { return w.boostPhase; }
-    int &normalWork() { return w.normalWork; }
-    int &normalRepeat() { return w.normalRepeat; }
-    int &boostWork() { return w.boostWork; }
-    int &boostRepeat() { return w.boostRepeat; }
+    bool &profileBoost() { return w.runControl->profileBoost; }
+    bool &boostPending() { return w.runControl->boostPending; }
+    bool &boostPhase() { return w.runControl->boostPhase; }
+    int &normalWork() { return w.runControl->normalWork; }
+    int &normalRepeat() { return w.runControl->normalRepeat; }
+    int &boostWork() { return w.runControl->boostWork; }
+    int &boostRepeat() { return w.runControl->boostRepeat; }
 
-    qint64 &totalCycles() { return w.totalCycles; }
-    qint64 &totalWorkTime() { return w.totalWorkTime; }
-    qint64 &startCount() { return w.startCount; }
-    qint64 &stopCount() { return w.stopCount; }
-    QDateTime &firstStartDateTime() { return w.firstStartDateTime; }
-    QDateTime &lastResetDateTime() { return w.lastResetDateTime; }
-    QDateTime &periodStartDateTime() { return w.periodStartDateTime; }
-    QDateTime &sessionStartDateTime() { return w.sessionStartDateTime; }
+    qint64 &totalCycles() { return w.mirror->totalCycles; }
+    qint64 &totalWorkTime() { return w.mirror->totalWorkTime; }
+    qint64 &startCount() { return w.mirror->startCount; }
+    qint64 &stopCount() { return w.mirror->stopCount; }
+    QDateTime &firstStartDateTime() { return w.mirror->firstStartDateTime; }
+    QDateTime &lastResetDateTime() { return w.mirror->lastResetDateTime; }
+    QDateTime &periodStartDateTime() { return w.mirror->periodStartDateTime; }
+    QDateTime &sessionStartDateTime() { return w.mirror->sessionStartDateTime; }
     StatisticsDialog *statisticsDialog() { return w.statisticsDialog; }
-    bool waitingForDevice() const { return w.linkWatcher && w.linkWatcher->isWaiting(); }
+    bool waitingForDevice() const { return w.link && w.link->isWaitingForDevice(); }
     QLabel *noAnswerLabel() { return w.noAnswerLabel; }
     LogDrawing *logDrawing() { return w.logDrawing; }
     SupervisorLock &supervisorLock() { return *w.supervisorLock; }
-    int &runNormalRepeat() { return w.runNormalRepeat; }
-    int &runNormalWork() { return w.runNormalWork; }
+    int &runNormalRepeat() { return w.runControl->runNormalRepeat; }
+    int &runNormalWork() { return w.runControl->runNormalWork; }
 
 private:
     MainWindow &w;

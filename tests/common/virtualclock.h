@@ -40,14 +40,26 @@ public:
             if (next < 0)
                 break;
             Timer timer = m_timers.takeAt(next);
-            m_now = m_now.addMSecs(timer.due - m_monotonic);
-            m_monotonic = timer.due;
+            // A timer that fell due while the code blocked fires late, never back in time.
+            const qint64 at = qMax(timer.due, m_monotonic);
+            m_now = m_now.addMSecs(at - m_monotonic);
+            m_monotonic = at;
             if (timer.context)
                 timer.action();
         }
         m_now = m_now.addMSecs(target - m_monotonic);
         m_monotonic = target;
     }
+    // Time passes with no event handled: timers falling due meanwhile fire at the
+    // next advance(), in their order, as a blocked event loop would run them late.
+    void block(qint64 ms) override
+    {
+        m_monotonic += qMax<qint64>(0, ms);
+        m_now = m_now.addMSecs(qMax<qint64>(0, ms));
+        m_blocked += qMax<qint64>(0, ms);
+    }
+    // How long the code under test blocked in all.
+    qint64 blockedMs() const { return m_blocked; }
     void setNow(const QDateTime &now) { m_now = now; }
     // Timers still waiting (their context may have died since).
     int pendingTimers() const { return int(m_timers.size()); }
@@ -62,6 +74,7 @@ private:
     };
 
     qint64 m_monotonic = 0;
+    qint64 m_blocked = 0;
     QDateTime m_now;
     quint64 m_started = 0;
     QList<Timer> m_timers;

@@ -5,9 +5,10 @@
 // device came back on, and while the device is lost the window says so and offers
 // no command it cannot hear.
 #include "common/testmain.h"
+#include "device/linkwatcher.h"
+#include "device/noanswerwatch.h"
 #include "dialogs/statisticsdialog.h"
 #include "e2e/simulatorfixture.h"
-#include "link/noanswerwatch.h"
 #include "profiles/profilestore.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "common/testmain.h"
-#include "link/linkwatcher.h"
-#include "link/noanswerwatch.h"
+#include "common/virtualclock.h"
+#include "device/linkwatcher.h"
+#include "device/noanswerwatch.h"
 #include "link/rememberedport.h"
 
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QtTest>
 
@@ -136,9 +136,10 @@ void TestLinkRules::remembered_survivesARestartAndIgnoresAnUnreadableRecord()
 
 void TestLinkRules::watcher_findsOnlyTheLostDeviceAndSaysAFailedOpenOnce()
 {
+    VirtualClock clock;
     QList<PortIdentity> listed{plain("ttyS0"), simulator("/dev/pts/3", "OTHER")};
     int looks = 0;
-    LinkWatcher watcher([&] {
+    LinkWatcher watcher(clock, [&] {
         ++looks;
         return listed;
     });
@@ -146,53 +147,66 @@ void TestLinkRules::watcher_findsOnlyTheLostDeviceAndSaysAFailedOpenOnce()
     watcher.waitFor(simulator("/dev/pts/3", "RR1"));
     QVERIFY(watcher.isWaiting());
 
-    // Another device under the old name is not the lost one.
-    QTRY_VERIFY_WITH_TIMEOUT(looks >= 2, 5000);
+    // The first look is a second later; another device under the old name is not
+    // the lost one.
+    clock.advance(LinkWatcher::LookIntervalMs - 1);
+    QCOMPARE(looks, 0);
+    clock.advance(LinkWatcher::LookIntervalMs + 1);
+    QCOMPARE(looks, 2);
     QCOMPARE(found.size(), 0);
 
     listed << simulator("/dev/pts/6", "RR1");
-    QElapsedTimer back;
-    back.start();
-    QTRY_COMPARE_WITH_TIMEOUT(found.size(), 1, 5000);
+    clock.advance(LinkWatcher::LookIntervalMs);
+    QCOMPARE(found.size(), 1);
     QCOMPARE(found.at(0).at(0).value<PortIdentity>().portName, QStringLiteral("/dev/pts/6"));
     QVERIFY(watcher.noteOpenFailed());
     QVERIFY(!watcher.noteOpenFailed());
-    // The wait goes on while the port does not open.
-    QTRY_COMPARE_WITH_TIMEOUT(found.size(), 2, 5000);
+    // The wait goes on while the port does not open, one look a second.
+    clock.advance(LinkWatcher::LookIntervalMs);
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(looks, 4);
     QVERIFY(!watcher.noteOpenFailed());
     watcher.stop();
     QVERIFY(!watcher.isWaiting());
+    clock.advance(10 * LinkWatcher::LookIntervalMs);
+    QCOMPARE(looks, 4);
 
-    // A new waiting period says its failed open again.
+    // A new waiting period says its failed open again, and looks at its own pace
+    // even when it begins right after a stop.
     watcher.waitFor(plain("ttyS0"));
     QVERIFY(watcher.noteOpenFailed());
+    clock.advance(LinkWatcher::LookIntervalMs);
+    QCOMPARE(looks, 5);
     watcher.stop();
-    // At most one look a second: no busy polling while waiting.
-    QVERIFY(looks <= back.elapsed() / LinkWatcher::LookIntervalMs + 3);
 }
 
 void TestLinkRules::noAnswer_isSaidAfterThreeSilentSecondsAndClearedByALine()
 {
-    NoAnswerWatch watch;
+    VirtualClock clock;
+    NoAnswerWatch watch(clock);
     QSignalSpy changes(&watch, &NoAnswerWatch::silenceChanged);
-    QElapsedTimer clock;
-    clock.start();
     watch.expectAnswer();
-    QTRY_VERIFY_WITH_TIMEOUT(watch.isSilent(), 10000);
-    QVERIFY2(clock.elapsed() >= NoAnswerWatch::TimeoutMs,
-             qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    clock.advance(NoAnswerWatch::TimeoutMs - 1);
+    QVERIFY(!watch.isSilent());
+    // A second request keeps the first one's deadline.
+    watch.expectAnswer();
+    clock.advance(1);
+    QVERIFY(watch.isSilent());
     QCOMPARE(changes.size(), 1);
     watch.expectAnswer(); // still silent: said once
+    clock.advance(NoAnswerWatch::TimeoutMs);
+    QCOMPARE(changes.size(), 1);
     watch.lineArrived();
     QVERIFY(!watch.isSilent());
     QCOMPARE(changes.size(), 2);
 
     // An answer in time says nothing; a close drops the deadline.
     watch.expectAnswer();
+    clock.advance(NoAnswerWatch::TimeoutMs / 2);
     watch.lineArrived();
     watch.expectAnswer();
     watch.reset();
-    QTest::qWait(NoAnswerWatch::TimeoutMs + 300); // the deadline must pass without a word
+    clock.advance(2 * NoAnswerWatch::TimeoutMs);
     QCOMPARE(changes.size(), 2);
     QVERIFY(!watch.isSilent());
 }

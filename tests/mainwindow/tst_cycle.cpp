@@ -5,6 +5,7 @@
 #include "common/recipes.h"
 #include "common/stylechanges.h"
 #include "common/testmain.h"
+#include "common/virtualclock.h"
 
 #include "app/buttonlooks.h"
 #include "profiles/profilestore.h"
@@ -81,21 +82,24 @@ void CycleTest::endlessStartSendsOnlyStart()
 
 void CycleTest::countedStartSendsChain()
 {
+    VirtualClock clock;
     DeviceFixture fx;
+    fx.timeSource = &clock;
     auto window = fx.connectedWindow();
     MainWindowProbe probe(*window);
     QVERIFY(fx.settle());
     probe.ui().workSpinBox->setValue(640);
     probe.ui().repeatSpinBox->setValue(3);
-    fx.clock.restart();
+    fx.restartClock();
     probe.ui().startStopButton->click();
-    // The caption turns when START goes out.
+    // The caption turns when START goes out, a chain step after SET REPEAT.
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
-    QTRY_COMPARE(fx.lines.size(), 3);
+    QTRY_COMPARE(fx.lines.size(), 1);
+    QVERIFY(fx.nextLineAt(RunControl::ChainStepMs));
+    QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
+    QVERIFY(fx.nextLineAt(2 * RunControl::ChainStepMs));
     QCOMPARE(fx.lines, (QStringList{"SET WORK=640", "SET REPEAT=3", "START"}));
-    // Measured from the click: a line can reach the device late, never early.
-    QVERIFY2(fx.times[1] >= 240, qPrintable(QString::number(fx.times[1])));
-    QVERIFY2(fx.times[2] >= 490, qPrintable(QString::number(fx.times[2])));
+    QCOMPARE(fx.times, (QList<qint64>{0, 250, 500}));
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
     QCOMPARE(probe.log().filter("Отправлено"), QStringList{"✅ Отправлено: START"});
 }
@@ -313,17 +317,21 @@ void CycleTest::stateBurstSetsTheLookPerRead()
 
 void CycleTest::modeSwitchFollowUp()
 {
+    VirtualClock clock;
     DeviceFixture fx;
+    fx.timeSource = &clock;
     auto window = fx.connectedWindow();
     MainWindowProbe probe(*window);
     QVERIFY(fx.settle());
     const int start = probe.log().size();
-    fx.clock.restart();
+    fx.restartClock();
     probe.ui().modeToggleButton->click();
     QCOMPARE(probe.mode(), 1);
     QCOMPARE(probe.ui().modeToggleButton->text(), QStringLiteral("ВАКУУМАТОР"));
-    QTRY_COMPARE(fx.lines, (QStringList{"MODE 1", "GET"}));
-    QVERIFY(fx.times[1] >= 290);
+    QTRY_COMPARE(fx.lines, QStringList{"MODE 1"});
+    QVERIFY(fx.nextLineAt(300));
+    QCOMPARE(fx.lines, (QStringList{"MODE 1", "GET"}));
+    QCOMPARE(fx.times, (QList<qint64>{0, 300}));
     QCOMPARE(probe.log().mid(start), QStringList{"✅ Отправлено: MODE 1"});
 }
 

@@ -3,6 +3,7 @@
 // line, and the device's date across midnight.
 #include "common/devicefixture.h"
 #include "common/testmain.h"
+#include "common/virtualclock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,18 +41,20 @@ private slots:
 
 void LinkTest::connectSequence()
 {
+    VirtualClock clock;
     DeviceFixture fx;
+    fx.timeSource = &clock;
     QVERIFY(fx.ok);
     auto window = fx.connectedWindow();
     MainWindowProbe probe(*window);
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 20000);
+    // SETDATE goes out with the click, the others by their timers.
+    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 1, 20000);
+    QVERIFY(fx.nextLineAt(500));
+    QVERIFY(fx.nextLineAt(1500));
     QCOMPARE(fx.lines,
-             (QStringList{"SETDATE=" + QDate::currentDate().toString("yyyyMMdd"), "GETSTATS", "GET"}));
+             (QStringList{"SETDATE=" + clock.now().date().toString("yyyyMMdd"), "GETSTATS", "GET"}));
+    QCOMPARE(fx.times, (QList<qint64>{0, 500, 1500}));
     QVERIFY(!fx.wire.contains('\r'));
-    // SETDATE goes out with the click, the others by their timers, which can only be
-    // late on a busy machine, never early.
-    QVERIFY2(fx.times[1] >= 450, qPrintable(QString::number(fx.times[1])));
-    QVERIFY2(fx.times[2] >= 1450, qPrintable(QString::number(fx.times[2])));
 
     QCOMPARE(probe.log().mid(3), QStringList{"Подключено к " + fx.pty.slavePath()});
     QVERIFY(!probe.ui().connectPortButton->isEnabled());

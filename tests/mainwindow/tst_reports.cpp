@@ -1,8 +1,10 @@
 // What the window makes of the device's report lines: the log filter, the
 // interpreter's order and stops, the settings mirror and the control-mode looks.
+#include "common/devicefixture.h"
 #include "common/panelfixture.h"
 #include "common/stylechanges.h"
 #include "common/testmain.h"
+#include "common/virtualclock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -212,12 +214,24 @@ void ReportsTest::stateLinesDriveCaption()
     QFETCH(bool, hold);
     QFETCH(bool, running);
 
-    PanelFixture fx;
-    auto window = fx.makeWindow();
+    VirtualClock clock;
+    DeviceFixture fx;
+    fx.timeSource = &clock;
+    auto window = hold ? fx.connectedWindow() : fx.makeWindow();
     MainWindowProbe probe(*window);
-    if (startRunning)
+    if (hold) {
+        // The operator's start: its START goes out at the chain's end, and the
+        // click lock holds the caption for a second from the click.
+        QVERIFY(fx.waitForPeer());
+        clock.advance(2000); // past the connect sequence
+        probe.ui().startStopButton->click();
+        clock.advance(2 * RunControl::ChainStepMs);
+        QVERIFY(probe.captionHold());
+    } else if (startRunning) {
         probe.interpretLine("РАБОТА");
-    probe.captionHold() = hold;
+    }
+    QCOMPARE(probe.ui().startStopButton->text(),
+             startRunning ? QStringLiteral("⏹ СТОП") : QStringLiteral("▶ СТАРТ"));
     probe.interpretLine(line);
     QCOMPARE(probe.ui().startStopButton->text(),
              running ? QStringLiteral("⏹ СТОП") : QStringLiteral("▶ СТАРТ"));

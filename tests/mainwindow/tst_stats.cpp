@@ -2,6 +2,7 @@
 // keeps, the reset request and the close sequence.
 #include "common/devicefixture.h"
 #include "common/testmain.h"
+#include "common/virtualclock.h"
 #include "dialogs/statisticsdialog.h"
 
 #include <QLabel>
@@ -378,16 +379,22 @@ void StatsTest::runsAddToCounters()
 
 void StatsTest::closeWhileConnectedSendsSaveStats()
 {
+    VirtualClock clock;
     DeviceFixture fx;
+    fx.timeSource = &clock;
     auto window = fx.connectedWindow();
     MainWindowProbe probe(*window);
     QVERIFY(fx.settle());
     probe.interpretLine("Циклов: 31");
-    QElapsedTimer clock;
-    clock.start();
+    // Right behind another command: the rest of its send lock is waited out, and the
+    // device gets half a second to store its counters before the port closes.
+    clock.advance(50);
+    probe.ui().getSettingsButton->click();
+    clock.advance(50);
+    const qint64 blockedBefore = clock.blockedMs();
     window.reset();
-    QVERIFY(clock.elapsed() >= 450);
-    QTRY_COMPARE(fx.lines, QStringList{"SAVESTATS"});
+    QCOMPARE(clock.blockedMs() - blockedBefore, qint64(150 + 500));
+    QTRY_COMPARE(fx.lines, (QStringList{"GET", "SAVESTATS"}));
     QCOMPARE(recorded("totalCycles").toLongLong(), 31LL);
 }
 

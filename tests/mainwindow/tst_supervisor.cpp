@@ -7,6 +7,7 @@
 #include "common/supervisorsettings.h"
 #include "common/testmain.h"
 #include "common/virtualclock.h"
+#include "device/runcontrol.h"
 #include "dialogs/profileselectordialog.h"
 #include "dialogs/statisticsdialog.h"
 #include "dialogs/supervisorcontrol.h"
@@ -268,7 +269,7 @@ private slots:
 
         loadStored(*window, recipe(800, 10));
         probe.ui().startStopButton->click();
-        QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
+        QVERIFY(fx.quiet(RunControl::ClickLockMs));
         QCOMPARE(fx.lines, (QStringList{"SET WORK=800", "SET REPEAT=10", "START"}));
         QVERIFY(probe.log().filter(SupervisorTexts::OnlySupervisor).isEmpty());
     }

@@ -1,5 +1,5 @@
-#include "app/lineframer.h"
 #include "common/testmain.h"
+#include "device/lineframer.h"
 
 #include <QObject>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "app/reportrules.h"
 #include "common/testmain.h"
+#include "device/reportrules.h"
 
 #include <QLocale>
 #include <QObject>

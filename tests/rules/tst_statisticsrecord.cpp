@@ -1,7 +1,7 @@
 // The saves of one read gathered into one write leave the record exactly as a write
 // per save would have left it, key by key.
-#include "app/statisticsrecord.h"
 #include "common/testmain.h"
+#include "device/statisticsrecord.h"
 
 #include <QObject>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "app/startplan.h"
+#include "device/startplan.h"
 
 #include <QtGlobal>
 

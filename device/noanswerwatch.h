@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
+
+class TimeSource;
 
 // Tells when a device that was asked for its settings says nothing at all: a wrong
 // port (many machines list a built-in port first), a device switched off behind a
@@ -13,7 +14,7 @@ class NoAnswerWatch : public QObject
 public:
     static constexpr int TimeoutMs = 3000;
 
-    explicit NoAnswerWatch(QObject *parent = nullptr);
+    explicit NoAnswerWatch(TimeSource &time, QObject *parent = nullptr);
 
     // A request that the device answers went out; an earlier unanswered one keeps
     // its own deadline.
@@ -30,6 +31,8 @@ signals:
 private:
     void setSilent(bool silent);
 
-    QTimer m_timer;
+    TimeSource &m_time;
+    bool m_waiting = false;
+    quint64 m_generation = 0; // a deadline lapses when an answer or a reset bumps it
     bool m_silent = false;
 };

@@ -4,13 +4,14 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <functional>
+
+class TimeSource;
 
 // The date the device was last told, and the watch for the local date to move on
 // past it while the panel is connected: the device keeps the date it is given, so a
 // panel left connected over midnight must tell it the new one. The clock is the
-// panel's own (a test sets one that crosses midnight).
+// panel's own: the time source's, or one a test sets to cross midnight.
 class DeviceDateWatch : public QObject
 {
     Q_OBJECT
@@ -20,8 +21,8 @@ public:
     // or a machine woken from sleep is noticed soon after, not only at midnight.
     static constexpr int LongestLookMs = 60000;
 
-    // An empty clock is the system's.
-    explicit DeviceDateWatch(std::function<QDateTime()> clock, QObject *parent = nullptr);
+    // An empty clock is the time source's.
+    DeviceDateWatch(TimeSource &time, std::function<QDateTime()> clock, QObject *parent = nullptr);
 
     QDateTime now() const;
     QDate today() const;
@@ -47,7 +48,8 @@ private:
     void arm();
     void look();
 
+    TimeSource &m_time;
     std::function<QDateTime()> m_clock;
     QDate m_sent;
-    QTimer m_timer;
+    quint64 m_generation = 0; // a stop or a new look lets the look already scheduled lapse
 };

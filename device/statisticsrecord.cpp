@@ -1,4 +1,4 @@
-#include "app/statisticsrecord.h"
+#include "device/statisticsrecord.h"
 
 #include <QSettings>
 

@@ -1,4 +1,6 @@
-#include "link/devicedatewatch.h"
+#include "device/devicedatewatch.h"
+
+#include "device/timesource.h"
 
 #include <QTime>
 #include <algorithm>
@@ -10,16 +12,14 @@ constexpr qint64 PastMidnightMs = 50;
 
 } // namespace
 
-DeviceDateWatch::DeviceDateWatch(std::function<QDateTime()> clock, QObject *parent)
-    : QObject(parent), m_clock(std::move(clock))
+DeviceDateWatch::DeviceDateWatch(TimeSource &time, std::function<QDateTime()> clock, QObject *parent)
+    : QObject(parent), m_time(time), m_clock(std::move(clock))
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &DeviceDateWatch::look);
 }
 
 QDateTime DeviceDateWatch::now() const
 {
-    return m_clock ? m_clock() : QDateTime::currentDateTime();
+    return m_clock ? m_clock() : m_time.now();
 }
 
 QDate DeviceDateWatch::today() const
@@ -49,7 +49,7 @@ void DeviceDateWatch::noteSent(const QDate &date)
 void DeviceDateWatch::stop()
 {
     m_sent = QDate();
-    m_timer.stop();
+    ++m_generation;
 }
 
 bool DeviceDateWatch::isStale() const
@@ -62,7 +62,12 @@ void DeviceDateWatch::arm()
     // By the wall clock: never invalid, also on a day whose midnight a change to
     // summer time skips; the longest look covers the rest.
     const qint64 untilMidnight = now().time().msecsTo(QTime(23, 59, 59, 999)) + 1 + PastMidnightMs;
-    m_timer.start(int(std::clamp<qint64>(untilMidnight, PastMidnightMs, LongestLookMs)));
+    const quint64 generation = ++m_generation;
+    m_time.singleShot(int(std::clamp<qint64>(untilMidnight, PastMidnightMs, LongestLookMs)), this,
+                      [this, generation] {
+                          if (generation == m_generation)
+                              look();
+                      });
 }
 
 void DeviceDateWatch::look()
