@@ -236,9 +236,8 @@ void MainWindow::readSerialData()
     QTextCursor logEdit(ui->logTextEdit->document());
     logEdit.beginEditBlock();
     logInBatch = true;
-    statisticsCollecting = !env.baselineReceivePath;
-    if (!env.baselineReceivePath)
-        sheets.hold();
+    statisticsCollecting = true;
+    sheets.hold();
     QString line;
     bool anyLine = false;
     bool bootBanner = false;
