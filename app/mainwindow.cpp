@@ -83,11 +83,8 @@ MainWindow::MainWindow(const PanelEnvironment &environment, QWidget *parent)
     logMenu = new LogMenu(
         ui->logTextEdit, env.prompts, [this](const QString &text, bool error) { appendLog(text, error); },
         this);
-    if (!env.baselineReceivePath) {
-        logDrawing = new LogDrawing(ui->logTextEdit);
-        if (env.logEmojiFace)
-            LogEmojiFace::apply(ui->logTextEdit);
-    }
+    logDrawing = new LogDrawing(ui->logTextEdit);
+    LogEmojiFace::apply(ui->logTextEdit);
 
     setUpLinkWatch();
     appendLog(QStringLiteral("Приложение запущено. Нажмите 'Обновить' для поиска COM-портов"));

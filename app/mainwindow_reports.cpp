@@ -83,13 +83,9 @@ namespace {
 
 // The device repeats its mode and identifier in every settings report; setting an
 // unchanged style sheet again would re-polish the widget each time for nothing.
-void setSheetIfChanged(SheetBatch &sheets, QWidget *widget, const char *sheet, bool always = false)
+void setSheetIfChanged(SheetBatch &sheets, QWidget *widget, const char *sheet)
 {
-    const QString text = QString::fromUtf8(sheet);
-    if (always)
-        widget->setStyleSheet(text);
-    else
-        sheets.set(widget, text);
+    sheets.set(widget, QString::fromUtf8(sheet));
 }
 
 void setCaptionIfChanged(QPushButton *button, const char *caption)
@@ -103,13 +99,13 @@ void setCaptionIfChanged(QPushButton *button, const char *caption)
 
 void MainWindow::applyAutonomousLook()
 {
-    setSheetIfChanged(sheets, ui->autonomousButton, Looks::AutonomousStyle, env.baselineReceivePath);
+    setSheetIfChanged(sheets, ui->autonomousButton, Looks::AutonomousStyle);
     setCaptionIfChanged(ui->autonomousButton, Looks::AutonomousCaption);
 }
 
 void MainWindow::applyLinkLook()
 {
-    setSheetIfChanged(sheets, ui->autonomousButton, Looks::LinkStyle, env.baselineReceivePath);
+    setSheetIfChanged(sheets, ui->autonomousButton, Looks::LinkStyle);
     setCaptionIfChanged(ui->autonomousButton, Looks::LinkCaption);
 }
 
@@ -172,6 +168,6 @@ void MainWindow::applySettingsLine(const QString &line)
     if (update.maskedId) {
         mirror->reportedDeviceId = *update.maskedId;
         ui->idDisplayLabel->setText(QStringLiteral("ID: ") + *update.maskedId);
-        setSheetIfChanged(sheets, ui->idDisplayLabel, Looks::IdLabelReportedStyle, env.baselineReceivePath);
+        setSheetIfChanged(sheets, ui->idDisplayLabel, Looks::IdLabelReportedStyle);
     }
 }

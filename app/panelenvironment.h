@@ -26,16 +26,6 @@ struct PanelEnvironment
     QString runsFilePath;                               // the run journal
     // The supervisor lock's clocks and timers; tests give it a virtual clock.
     TimeSource *timeSource = &SystemTimeSource::instance();
-    // The receive path as it was before it was tuned, for the benchmarks to measure
-    // against: every paragraph of the log shaped again at every paint (no
-    // app/logdrawing.h), the log's emoji from the system's font alone (no
-    // app/logemojiface.h), each statistics save written at once, each look's style
-    // sheet set at once, and the autonomous look and the identifier's sheet set on
-    // every report.
-    bool baselineReceivePath = false;
-    // The log draws its listed emoji from the face the build derives, where it has
-    // one; false draws them from the system's fonts alone, as a build without it.
-    bool logEmojiFace = true;
 
     static PanelEnvironment defaults();
 

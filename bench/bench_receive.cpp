@@ -7,6 +7,13 @@
 // each event-loop pass brings. The device's end lives in the same thread, as in
 // the panel's end-to-end tests, and its cost is included. The baseline is the
 // framer alone over the same bytes, in reads of 4 KB.
+//
+//   bench_receive [--qt-default-font]
+//       the plain run, in the application font the panel's start sets (or in Qt's
+//       default font, as the bench_receive of earlier revisions measures);
+//   bench_receive --ab <before's bench_receive> <before's name> <this build's name>
+//                 [--qt-default-font]
+//       the receive A/B against an earlier build (see bench/receive_ab.h).
 #include "app/desktopsetup.h"
 #include "bench/benchsupport.h"
 #include "bench/connectedpanel.h"
@@ -153,17 +160,24 @@ QString rate(double wallUs, double cpuUs)
 
 int main(int argc, char *argv[])
 {
-    int childExit = 0;
-    if (ReceiveAB::runChildIfAsked(argc, argv, &childExit))
-        return childExit;
     isolateUserFolders();
-    if (argc > 1 && qstrncmp(argv[1], "--ab", 4) == 0) { // the A/B tables alone (--ab-bulk: one)
+    bool qtDefaultFont = false;
+    for (int i = 1; i < argc; ++i)
+        qtDefaultFont = qtDefaultFont || qstrcmp(argv[i], "--qt-default-font") == 0;
+    if (argc > 1 && qstrcmp(argv[1], "--ab") == 0) {
+        if (argc < 5) {
+            std::fprintf(stderr, "usage: bench_receive --ab <before's bench_receive> <before's name> <this "
+                                 "build's name> [--qt-default-font]\n");
+            return 2;
+        }
         QCoreApplication app(argc, argv);
-        ReceiveAB::printTables(QCoreApplication::applicationFilePath(), qstrcmp(argv[1], "--ab-bulk") == 0);
-        return 0;
+        const ReceiveAB::Build before{QString::fromLocal8Bit(argv[2]), QString::fromUtf8(argv[3])};
+        const ReceiveAB::Build after{QCoreApplication::applicationFilePath(), QString::fromUtf8(argv[4])};
+        return ReceiveAB::compare(before, after, qtDefaultFont) ? 0 : 1;
     }
     QApplication app(argc, argv);
-    DesktopSetup::applyFont(app); // the font the panel's own start sets
+    if (!qtDefaultFont)
+        DesktopSetup::applyFont(app); // the font the panel's own start sets
     const QString platform = platformName();
 
     const DeviceMix::Stream mix = DeviceMix::make(RunLines);
@@ -297,9 +311,5 @@ int main(int argc, char *argv[])
                   ratio(cost.wallUs, framerUs));
     }
     kinds.print();
-
-    // Today's path against the tuned one, figure by figure (RUZIRO_BENCH_AB=0 skips).
-    if (qEnvironmentVariable("RUZIRO_BENCH_AB") != QLatin1String("0"))
-        ReceiveAB::printTables(QCoreApplication::applicationFilePath());
     return 0;
 }

@@ -152,7 +152,15 @@ inline QString verdict(bool met, const QString &goal)
 class Table
 {
 public:
-    explicit Table(QString title) : m_title(std::move(title)) {}
+    // header: the columns' names, when not the usual five.
+    explicit Table(QString title, QStringList header = {})
+        : m_title(std::move(title)), m_header(std::move(header))
+    {
+        if (m_header.isEmpty())
+            m_header = QStringList{QStringLiteral("figure"), QStringLiteral("value"),
+                                   QStringLiteral("baseline (same run)"), QStringLiteral("ratio"),
+                                   QStringLiteral("goal")};
+    }
 
     void add(const QString &figure, const QString &value, const QString &baseline = QString(),
              const QString &ratioText = QString(), const QString &goal = QString())
@@ -163,9 +171,7 @@ public:
 
     void print() const
     {
-        const QStringList header{QStringLiteral("figure"), QStringLiteral("value"),
-                                 QStringLiteral("baseline (same run)"), QStringLiteral("ratio"),
-                                 QStringLiteral("goal")};
+        const QStringList &header = m_header;
         QList<qsizetype> widths(header.size(), 0);
         for (const QStringList &row : QList<QStringList>{header} + m_rows) {
             for (qsizetype c = 0; c < row.size(); ++c)
@@ -193,6 +199,7 @@ public:
 
 private:
     QString m_title;
+    QStringList m_header;
     QList<QStringList> m_rows;
     QStringList m_notes;
 };

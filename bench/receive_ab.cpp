@@ -1,25 +1,20 @@
 #include "bench/receive_ab.h"
-#include "bench/stallmeter.h"
 
-#include "app/desktopsetup.h"
-#include "app/logdrawing.h"
 #include "bench/benchsupport.h"
-#include "bench/connectedpanel.h"
-#include "bench/devicemix.h"
-#include "simulator/pseudoterminal.h"
-#include "tests/common/panelfixture.h"
 
-#include <QComboBox>
-#include <QProcess>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QSerialPort>
-#include <QTemporaryFile>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
-#include <QTimer>
-#include <malloc.h>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
 
 namespace ReceiveAB {
 
@@ -27,214 +22,106 @@ namespace {
 
 using namespace Bench;
 
-constexpr int BulkLines = 5000;
-constexpr int BurstLines = 1000;
-constexpr int MemoryLines = 10000;
-constexpr int PaceLinesPerSecond = 16; // 9600 baud and the device's line lengths
-constexpr int PaceSeconds = 8;
-constexpr int FlatLogLines = 500000;
-
-// Paths, by the name a child is given: today's path (the baseline) and the tuned
-// one, as the panel is built.
-struct Path
+// One run's figures, by key ("mix_cpu/0" for the mix's CPU per line at the first
+// log level, "kind_cpu/settings report", "peak_rss_kb"...), and the log levels'
+// names as the run printed them.
+struct Run
 {
-    const char *name;
-    bool baseline;
-};
-const Path Paths[] = {
-    {"today", true},
-    {"tuned", false},
+    QMap<QString, double> figures;
+    QStringList levels;
 };
 
-const Path *pathNamed(const QString &name)
+// Figures of all rounds of one build.
+using Rounds = QMap<QString, QList<double>>;
+
+// What the plain run prints: its tables' rows, "| figure | value | ... |".
+bool parseTables(const QString &text, Run *run)
 {
-    for (const Path &path : Paths)
-        if (name == QLatin1String(path.name))
-            return &path;
-    return nullptr;
-}
-
-double heapBytes()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks) + double(info.hblkhd);
-}
-
-struct Child
-{
-    PanelFixture fixture;
-    PseudoTerminal pty;
-    std::unique_ptr<MainWindow> window;
-    int sentinel = 0;
-
-    bool open(const Path &path)
-    {
-        pty.setPaced(false);
-        if (!pty.open())
-            return false;
-        fixture.platformPorts = {pty.slavePath()};
-        PanelEnvironment env = fixture.environment();
-        env.baselineReceivePath = path.baseline;
-        // Without the system's colour-emoji font a build derives no face either.
-        env.logEmojiFace = !qEnvironmentVariableIsSet("RUZIRO_BENCH_NO_EMOJI_FACE");
-        window = std::make_unique<MainWindow>(env);
-        return connectShownWindow(*window, pty);
-    }
-
-    QTextDocument *log() { return MainWindowProbe(*window).ui().logTextEdit->document(); }
-
-    // Sends the stream at full speed; CPU and wall time per line, and the longest
-    // stall of the event loop while it went through.
-    bool push(const DeviceMix::Stream &stream, double *cpuUs, double *wallUs, double *stallMs)
-    {
-        const QString last = DeviceMix::sentinel(++sentinel);
-        const QByteArray bytes = stream.bytes + last.toUtf8() + "\r\n";
-        QTextDocument *document = log();
-        StallMeter stalls;
-        QElapsedTimer clock;
-        stalls.start();
-        const double cpuStart = processCpuNs();
-        clock.start();
-        if (!pushUntilShown(pty, document, bytes, last, 600000))
-            return false;
-        const int lines = stream.lines + 1;
-        if (wallUs)
-            *wallUs = clock.nsecsElapsed() / 1e3 / lines;
-        if (cpuUs)
-            *cpuUs = (processCpuNs() - cpuStart) / 1e3 / lines;
-        if (stallMs)
-            *stallMs = stalls.stopMs();
-        return true;
-    }
-
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-};
-
-void report(const char *key, double value)
-{
-    std::printf("%s %.6f\n", key, value);
-}
-
-int child(const Path &path, const QString &measure)
-{
-    Child c;
-    if (!c.open(path)) {
-        std::fprintf(stderr, "bench_receive: the A/B child could not connect\n");
-        return 1;
-    }
-    double cpu = 0, wall = 0, stall = 0;
-    // Warm up: the fonts, the style and the first glyphs are loaded once per process.
-    if (!c.push(DeviceMix::make(1000, -1, 500), &cpu, &wall, &stall))
-        return 1;
-    c.settle();
-
-    if (measure == QLatin1String("bulk")) {
-        if (!c.push(DeviceMix::make(BulkLines), &cpu, &wall, &stall))
-            return 1;
-        report("bulk_cpu_us", cpu);
-        report("bulk_wall_us", wall);
-        c.settle();
-        if (!c.push(DeviceMix::make(BurstLines, -1, 1000), nullptr, nullptr, &stall))
-            return 1;
-        report("burst_stall_ms", stall);
-        c.settle();
-        // The heap between two equal pushes, so that the buffers a push leaves behind
-        // are in both figures.
-        if (!c.push(DeviceMix::make(MemoryLines, -1, 2000), nullptr, nullptr, nullptr))
-            return 1;
-        c.settle();
-        malloc_trim(0);
-        const int blocksBefore = c.log()->blockCount();
-        const double heapBefore = heapBytes();
-        if (!c.push(DeviceMix::make(MemoryLines, -1, 2500), nullptr, nullptr, nullptr))
-            return 1;
-        c.settle();
-        malloc_trim(0);
-        const int added = c.log()->blockCount() - blocksBefore;
-        report("memory_per_1000_kb", (heapBytes() - heapBefore) / 1024.0 / added * 1000.0);
-        return 0;
-    }
-    if (measure == QLatin1String("short")) { // a short run, for profilers
-        if (!c.push(DeviceMix::make(2000), &cpu, &wall, &stall))
-            return 1;
-        report("short_cpu_us", cpu);
-        return 0;
-    }
-    if (measure == QLatin1String("pace")) {
-        // One line every 1/16 s, as a 9600-baud device delivers them.
-        const DeviceMix::Stream mix = DeviceMix::make(PaceLinesPerSecond * PaceSeconds, -1, 3000);
-        const QList<QByteArray> lines = mix.bytes.split('\n');
-        const double cpuStart = processCpuNs();
-        QElapsedTimer clock;
-        clock.start();
-        int sent = 0;
-        while (sent < mix.lines) {
-            if (clock.elapsed() >= sent * 1000 / PaceLinesPerSecond) {
-                c.pty.writeRaw(lines.at(sent) + '\n');
-                ++sent;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(2);
+    static const QRegularExpression rate(QStringLiteral("([\\d.]+) µs/line; CPU ([\\d.]+) µs/line"));
+    static const QRegularExpression stall(QStringLiteral("^([\\d.]+) ms"));
+    static const QRegularExpression level(QStringLiteral("log ([\\d ]+) lines$"));
+    bool byKind = false;
+    int mixRow = 0, stallRow = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("== "))) {
+            byKind = line.contains(QLatin1String("by kind of line"));
+            continue;
         }
-        const QString last = DeviceMix::sentinel(++c.sentinel);
-        c.pty.writeRaw(last.toUtf8() + "\r\n");
-        spinUntil([&] { return c.log()->lastBlock().text() == last; }, 60000);
-        report("pace_cpu_us", (processCpuNs() - cpuStart) / 1e3 / (mix.lines + 1));
-        return 0;
-    }
-    if (measure == QLatin1String("flat")) {
-        QList<double> empty, full;
-        for (int i = 0; i < 3; ++i) {
-            if (!c.push(DeviceMix::make(BulkLines, -1, 4000 + i * 50), &cpu, nullptr, nullptr))
-                return 1;
-            empty << cpu;
+        const QStringList cells = line.split(QLatin1Char('|'));
+        if (cells.size() < 4)
+            continue;
+        const QString figure = cells.at(1).trimmed();
+        const QString value = cells.at(2).trimmed();
+        if (figure.startsWith(QLatin1String("whole path, log "))) {
+            const QRegularExpressionMatch m = rate.match(value);
+            if (!m.hasMatch())
+                return false;
+            run->figures[QStringLiteral("mix_wall/%1").arg(mixRow)] = m.captured(1).toDouble();
+            run->figures[QStringLiteral("mix_cpu/%1").arg(mixRow)] = m.captured(2).toDouble();
+            run->levels << level.match(figure).captured(1);
+            ++mixRow;
+        } else if (figure.startsWith(QLatin1String("longest event-loop stall"))) {
+            const QRegularExpressionMatch m = stall.match(value);
+            if (!m.hasMatch())
+                return false;
+            run->figures[QStringLiteral("stall/%1").arg(stallRow++)] = m.captured(1).toDouble();
+        } else if (byKind && figure != QLatin1String("figure")) {
+            const QRegularExpressionMatch m = rate.match(value);
+            if (m.hasMatch())
+                run->figures[QStringLiteral("kind_cpu/") + figure.section(QStringLiteral(" ("), 0, 0)] =
+                    m.captured(2).toDouble();
         }
-        // Fill the log as a long shift would, in reads of the mix.
-        const DeviceMix::Stream filler = DeviceMix::make(20000, -1, 6000);
-        while (c.log()->blockCount() < FlatLogLines)
-            if (!c.push(filler, nullptr, nullptr, nullptr))
-                return 1;
-        c.settle();
-        for (int i = 0; i < 3; ++i) {
-            if (!c.push(DeviceMix::make(BulkLines, -1, 5000 + i * 50), &cpu, nullptr, nullptr))
-                return 1;
-            full << cpu;
-        }
-        report("flat_log_lines", c.log()->blockCount());
-        report("flat_empty_cpu_us", median(empty));
-        report("flat_full_cpu_us", median(full));
-        return 0;
     }
-    std::fprintf(stderr, "bench_receive: unknown A/B measure %s\n", qPrintable(measure));
-    return 2;
+    return mixRow > 0 && stallRow == mixRow;
 }
 
-// --- the parent's side ------------------------------------------------------
-
-using Figures = QMap<QString, QList<double>>;
-
-bool runOne(const QString &program, const QString &path, const QString &measure, Figures *figures,
-            const QProcessEnvironment &environment)
+// Runs `program` (its plain run) with its output in `folder`; its figures and its
+// peak resident memory in *run. On failure says why, with the run's own messages.
+bool runOnce(const Build &build, const QStringList &arguments, const QString &folder, Run *run)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, {QStringLiteral("--ab-child"), path, measure});
-    if (!process.waitForFinished(1800000) || process.exitCode() != 0) {
-        std::fprintf(stderr, "bench_receive: the A/B child %s %s failed\n", qPrintable(path),
-                     qPrintable(measure));
+    const QByteArray out = QFile::encodeName(folder + QStringLiteral("/out.txt"));
+    const QByteArray err = QFile::encodeName(folder + QStringLiteral("/err.txt"));
+    QList<QByteArray> args{QFile::encodeName(build.program)};
+    for (const QString &argument : arguments)
+        args << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "bench_receive: could not start %s: %s\n", argv.front(), std::strerror(spawned));
         return false;
     }
-    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() == 2)
-            (*figures)[path + QLatin1Char('/') + QString::fromLatin1(parts.at(0))] << parts.at(1).toDouble();
+    int status = 0;
+    struct rusage usage
+    {
+    };
+    while (wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) {
+            std::fprintf(stderr, "bench_receive: lost the run of %s\n", argv.front());
+            return false;
+        }
     }
+    QFile output(QFile::decodeName(out));
+    QFile messages(QFile::decodeName(err));
+    const bool read = output.open(QIODevice::ReadOnly);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !read ||
+        !parseTables(QString::fromUtf8(output.readAll()), run)) {
+        std::fprintf(stderr, "bench_receive: the run of %s (%s) failed or printed no receive table:\n",
+                     qPrintable(build.name), argv.front());
+        if (messages.open(QIODevice::ReadOnly))
+            std::fputs(messages.readAll().constData(), stderr);
+        return false;
+    }
+    run->figures[QStringLiteral("peak_rss_kb")] = double(usage.ru_maxrss); // KiB on Linux
     return true;
 }
 
@@ -245,188 +132,153 @@ int rounds()
     return ok && value > 0 ? value : 5;
 }
 
+// How the table writes a figure: its number, and its unit after it.
+struct Unit
+{
+    std::function<QString(double)> number;
+    QString name;
+};
+
+const Unit Microseconds{[](double v) { return QString::number(v, 'f', v < 10 ? 2 : 1); },
+                        QStringLiteral(" µs")};
+const Unit Milliseconds{[](double v) { return QString::number(v, 'f', v < 10 ? 2 : 1); },
+                        QStringLiteral(" ms")};
+const Unit LinesPerSecond{[](double v) { return grouped(v); }, QString()};
+const Unit Megabytes{[](double kib) { return QString::number(kib / 1024.0, 'f', 0); }, QStringLiteral(" MB")};
+
 // "12.3 µs (10.1–15.0)": the median and the range of the rounds.
-QString spread(const QList<double> &values, const std::function<QString(double)> &format)
+QString spread(const QList<double> &values, const Unit &unit)
 {
     if (values.isEmpty())
         return QStringLiteral("—");
+    const QString middle = unit.number(median(values)) + unit.name;
+    if (values.size() == 1)
+        return middle;
     const auto [low, high] = std::minmax_element(values.cbegin(), values.cend());
-    return format(median(values)) + QStringLiteral(" (") + format(*low) + QStringLiteral("–") +
-           format(*high) + QLatin1Char(')');
+    return middle + QStringLiteral(" (") + unit.number(*low) + QStringLiteral("–") + unit.number(*high) +
+           QLatin1Char(')');
 }
 
-QString kb(double value)
+QList<double> rates(const QList<double> &wallUs)
 {
-    return QString::number(value, 'f', 0) + QStringLiteral(" KB");
+    QList<double> result;
+    for (double wall : wallUs)
+        result << 1e6 / wall;
+    return result;
 }
 
-void bulkTable(const QString &title, const QString &program, const QStringList &paths,
-               const QProcessEnvironment &environment)
+// "7149e1a Merge the run journal…" → "7149e1a"
+QString hashOf(const Build &build)
 {
-    Figures f;
-    const int n = rounds();
-    for (int round = 0; round < n; ++round) {
-        for (const QString &path : paths) {
-            progress(QStringLiteral("A/B %1: round %2 of %3, %4").arg(title).arg(round + 1).arg(n).arg(path));
-            if (!runOne(program, path, QStringLiteral("bulk"), &f, environment))
-                return;
-        }
-    }
-    Table table(QStringLiteral("Receive path A/B · %1 · median of %2 rounds (min–max) · %3")
-                    .arg(title)
-                    .arg(n)
-                    .arg(machineLoad()));
-    const QList<double> todayCpu = f.value(QStringLiteral("today/bulk_cpu_us"));
-    const double base = median(todayCpu);
-    table.add(QStringLiteral("today: CPU per line, mix"), spread(todayCpu, us), QString(),
-              QStringLiteral("×1"), QStringLiteral("baseline"));
-    for (const QString &path : paths.mid(1)) {
-        const QList<double> cpu = f.value(path + QStringLiteral("/bulk_cpu_us"));
-        const double r = median(cpu) / base;
-        table.add(path + QStringLiteral(": CPU per line, mix"), spread(cpu, us),
-                  QStringLiteral("today ") + us(base), ratio(median(cpu), base),
-                  path == QLatin1String("tuned")
-                      ? verdict(r <= 1.0 / 3, QStringLiteral("≤ ×0.33")) +
-                            (r <= 0.25 ? QStringLiteral(" (stretch ≤ ×0.25 met)")
-                                       : QStringLiteral(" (stretch ≤ ×0.25 missed)"))
-                      : QStringLiteral("option"));
-    }
-    for (const QString &path : paths) {
-        const QList<double> wall = f.value(path + QStringLiteral("/bulk_wall_us"));
-        QList<double> rates;
-        for (double w : wall)
-            rates << 1e6 / w;
-        table.add(path + QStringLiteral(": lines per second, mix"),
-                  spread(rates, [](double v) { return grouped(v); }), QString(), QString(),
-                  path == QLatin1String("tuned") ? verdict(median(rates) >= 10000, QStringLiteral("≥ 10 000"))
-                                                 : QString());
-    }
-    const QList<double> todayStall = f.value(QStringLiteral("today/burst_stall_ms"));
-    for (const QString &path : paths) {
-        const QList<double> stall = f.value(path + QStringLiteral("/burst_stall_ms"));
-        table.add(path + QStringLiteral(": longest stall, %1-line burst").arg(BurstLines), spread(stall, ms),
-                  path == QLatin1String("today") ? QString()
-                                                 : QStringLiteral("today ") + ms(median(todayStall)),
-                  ratio(median(stall), median(todayStall)),
-                  path == QLatin1String("tuned") ? QStringLiteral("not above today's beyond its spread")
-                                                 : QString());
-    }
-    const QList<double> todayMemory = f.value(QStringLiteral("today/memory_per_1000_kb"));
-    for (const QString &path : paths) {
-        const QList<double> memory = f.value(path + QStringLiteral("/memory_per_1000_kb"));
-        table.add(path + QStringLiteral(": heap per 1 000 log lines"), spread(memory, kb),
-                  path == QLatin1String("today") ? QString()
-                                                 : QStringLiteral("today ") + kb(median(todayMemory)),
-                  ratio(median(memory), median(todayMemory)),
-                  path == QLatin1String("tuned")
-                      ? verdict(median(memory) <= 1.5 * median(todayMemory), QStringLiteral("≤ ×1.5"))
-                      : QString());
-    }
-    table.note(QStringLiteral("paths: today = as before tuning (paragraphs shaped again at every paint, the "
-                              "log's emoji from the system's font, a record write per statistics save, looks "
-                              "set at once and on every report); tuned = as the panel is built (layouts kept "
-                              "near the view, the log's emoji from the derived face where the build has it, "
-                              "one record write and one sheet per look per read, looks set when they "
-                              "change)."));
-    table.note(QStringLiteral(
-                   "each round runs every path in a child process of its own, in turn; CPU is the "
-                   "child's CPU time per line of a %1-line run of the mix at full speed; heap is the growth "
-                   "of glibc's heap in use over a second run of %2 lines, per 1 000 log lines it "
-                   "added; kept layouts at most %3.")
-                   .arg(BulkLines)
-                   .arg(MemoryLines)
-                   .arg(LogDrawing::MaxKeptLayouts));
-    table.print();
-}
-
-void paceTable(const QString &program)
-{
-    Figures f;
-    const int n = rounds();
-    const QStringList paths{QStringLiteral("today"), QStringLiteral("tuned")};
-    for (int round = 0; round < n; ++round)
-        for (const QString &path : paths) {
-            progress(QStringLiteral("A/B device pace: round %1 of %2, %3").arg(round + 1).arg(n).arg(path));
-            if (!runOne(program, path, QStringLiteral("pace"), &f, QProcessEnvironment::systemEnvironment()))
-                return;
-        }
-    const QList<double> today = f.value(QStringLiteral("today/pace_cpu_us"));
-    const QList<double> tuned = f.value(QStringLiteral("tuned/pace_cpu_us"));
-    Table table(QStringLiteral("Receive path A/B · the device's pace (%1 lines/s) · median of %2 rounds · %3")
-                    .arg(PaceLinesPerSecond)
-                    .arg(n)
-                    .arg(machineLoad()));
-    table.add(QStringLiteral("today: CPU per line"), spread(today, us), QString(), QStringLiteral("×1"),
-              QStringLiteral("baseline"));
-    table.add(QStringLiteral("tuned: CPU per line"), spread(tuned, us),
-              QStringLiteral("today ") + us(median(today)), ratio(median(tuned), median(today)),
-              verdict(median(tuned) <= 1.1 * median(today), QStringLiteral("≤ ×1.1")));
-    table.note(QStringLiteral("%1 s of the mix, one line every 1/%2 s; the CPU includes the idle event loop "
-                              "between lines.")
-                   .arg(PaceSeconds)
-                   .arg(PaceLinesPerSecond));
-    table.print();
-}
-
-void flatTable(const QString &program)
-{
-    Figures f;
-    progress(QStringLiteral("A/B: the tuned path with %1 log lines").arg(FlatLogLines));
-    if (!runOne(program, QStringLiteral("tuned"), QStringLiteral("flat"), &f,
-                QProcessEnvironment::systemEnvironment()))
-        return;
-    const double empty = median(f.value(QStringLiteral("tuned/flat_empty_cpu_us")));
-    const double full = median(f.value(QStringLiteral("tuned/flat_full_cpu_us")));
-    Table table(
-        QStringLiteral("Receive path · tuned, log growing · median of 3 runs each · %1").arg(machineLoad()));
-    table.add(QStringLiteral("CPU per line, log %1 lines")
-                  .arg(grouped(median(f.value(QStringLiteral("tuned/flat_log_lines"))))),
-              us(full), QStringLiteral("empty log ") + us(empty), ratio(full, empty),
-              verdict(full <= 1.2 * empty, QStringLiteral("≤ ×1.2")));
-    table.print();
+    return build.name.section(QLatin1Char(' '), 0, 0);
 }
 
 } // namespace
 
-bool runChildIfAsked(int argc, char **argv, int *exitCode)
+bool compare(const Build &before, const Build &after, bool qtDefaultFont)
 {
-    if (argc < 4 || qstrcmp(argv[1], "--ab-child") != 0)
+    QTemporaryDir folder;
+    if (!folder.isValid())
         return false;
-    const Path *path = pathNamed(QString::fromLatin1(argv[2]));
-    if (!path) {
-        *exitCode = 2;
-        return true;
+    // A revision whose plain run ends in an A/B of its own skips it.
+    qputenv("RUZIRO_BENCH_AB", "0");
+    QStringList arguments;
+    if (qtDefaultFont)
+        arguments << QStringLiteral("--qt-default-font");
+
+    const int n = rounds();
+    const QList<const Build *> builds{&before, &after};
+    QMap<const Build *, Rounds> figures;
+    QStringList levels;
+    for (int round = 0; round < n; ++round) {
+        for (const Build *build : builds) {
+            progress(
+                QStringLiteral("receive A/B: round %1 of %2, %3").arg(round + 1).arg(n).arg(hashOf(*build)));
+            Run run;
+            if (!runOnce(*build, arguments, folder.path(), &run))
+                return false;
+            for (auto it = run.figures.cbegin(); it != run.figures.cend(); ++it)
+                figures[build][it.key()] << it.value();
+            if (build == &after)
+                levels = run.levels;
+        }
     }
-    isolateUserFolders();
-    QApplication app(argc, argv);
-    DesktopSetup::applyFont(app); // the font the panel's own start sets
-    *exitCode = child(*path, QString::fromLatin1(argv[3]));
+
+    const Rounds &b = figures.value(&before);
+    const Rounds &a = figures.value(&after);
+    Table table(QStringLiteral("Receive path A/B · %1 against %2 · %3 · platform %4 · median of %5 rounds "
+                               "(min–max) · %6")
+                    .arg(hashOf(after), hashOf(before),
+                         qtDefaultFont
+                             ? QStringLiteral("both in Qt's default font, as %1's bench_receive measures")
+                                   .arg(hashOf(before))
+                             : QStringLiteral("both in the panel's application font"),
+                         qEnvironmentVariable("QT_QPA_PLATFORM"))
+                    .arg(n)
+                    .arg(machineLoad()),
+                {QStringLiteral("figure"), QStringLiteral("before: ") + hashOf(before),
+                 QStringLiteral("after: ") + hashOf(after), QStringLiteral("ratio"), QStringLiteral("goal")});
+    const auto row = [&](const QString &figure, const QString &key, const Unit &unit, const QString &goal) {
+        const QList<double> was = b.value(key), is = a.value(key);
+        table.add(figure, spread(was, unit), spread(is, unit), ratio(median(is), median(was)), goal);
+    };
+    const auto levelName = [&](int index) {
+        return index == 0 ? QStringLiteral("empty log")
+                          : QStringLiteral("log %1 lines").arg(levels.value(index));
+    };
+    const int last = int(levels.size()) - 1;
+
+    const double cpuRatio =
+        median(a.value(QStringLiteral("mix_cpu/0"))) / median(b.value(QStringLiteral("mix_cpu/0")));
+    for (int i = 0; i <= last; ++i)
+        row(QStringLiteral("CPU per line, mix, ") + levelName(i), QStringLiteral("mix_cpu/%1").arg(i),
+            Microseconds,
+            i == 0 ? verdict(cpuRatio <= 1.0 / 3, QStringLiteral("≤ ×0.33")) +
+                         (cpuRatio <= 0.25 ? QStringLiteral(" (stretch ≤ ×0.25 met)")
+                                           : QStringLiteral(" (stretch ≤ ×0.25 missed)"))
+                   : QString());
+    for (int i : {0, last}) {
+        const QString key = QStringLiteral("mix_wall/%1").arg(i);
+        const QList<double> was = rates(b.value(key)), is = rates(a.value(key));
+        table.add(QStringLiteral("lines per second, mix, ") + levelName(i), spread(was, LinesPerSecond),
+                  spread(is, LinesPerSecond), ratio(median(is), median(was)),
+                  verdict(median(is) >= 10000, QStringLiteral("≥ 10 000")));
+    }
+    for (int i : {0, last}) {
+        const QString key = QStringLiteral("stall/%1").arg(i);
+        const QList<double> was = b.value(key);
+        const bool met =
+            !was.isEmpty() && median(a.value(key)) <= *std::max_element(was.cbegin(), was.cend());
+        row(QStringLiteral("longest stall, 1 000-line burst, ") + levelName(i), key, Milliseconds,
+            verdict(met, QStringLiteral("not above before's beyond its spread")));
+    }
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("kind_cpu/")))
+            row(QStringLiteral("CPU per line, ") + it.key().section(QLatin1Char('/'), 1) +
+                    QStringLiteral(" alone"),
+                it.key(), Microseconds, QStringLiteral("reported"));
+    }
+    row(QStringLiteral("peak resident memory of the run (log up to %1 lines)").arg(levels.value(last)),
+        QStringLiteral("peak_rss_kb"), Megabytes, QStringLiteral("reported"));
+
+    table.note(QStringLiteral("before: ") + before.name);
+    table.note(QStringLiteral("after:  ") + after.name);
+    table.note(
+        QStringLiteral("each build's own bench_receive makes its plain run (the mix of 5 000 lines through a "
+                       "pseudo-terminal into a shown window, median of 3 runs per figure; bursts of 1 000 "
+                       "lines; each kind of line alone); the two take turns, a process per run."));
+    if (qtDefaultFont)
+        table.note(
+            QStringLiteral(
+                "font: both in Qt's default font, the measurement %1's bench_receive makes (it sets no "
+                "application font); the panel itself starts in Liberation Sans with Noto Color Emoji.")
+                .arg(hashOf(before)));
+    else
+        table.note(QStringLiteral("font: both in the application font the panel's start sets."));
+    table.note(
+        QStringLiteral("CPU: the process's CPU time per line; memory: the run's peak resident set (wait4)."));
+    table.print();
     return true;
-}
-
-void printTables(const QString &program, bool bulkOnly)
-{
-    const QStringList all{QStringLiteral("today"), QStringLiteral("tuned")};
-    bulkTable(QStringLiteral("colour emoji shown"), program, all, QProcessEnvironment::systemEnvironment());
-    if (bulkOnly)
-        return;
-    paceTable(program);
-    flatTable(program);
-
-    // Without a colour-emoji font: fontconfig rejects Noto Color Emoji, so both paths
-    // draw the emoji from the plain fonts that have them.
-    QTemporaryFile config(QDir::tempPath() + QStringLiteral("/ruziro-fonts-XXXXXX.conf"));
-    if (config.open()) {
-        config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                     "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                     "  <selectfont><rejectfont><glob>*NotoColorEmoji*</glob></rejectfont></selectfont>\n"
-                     "</fontconfig>\n");
-        config.close();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
-        environment.insert(QStringLiteral("RUZIRO_BENCH_NO_EMOJI_FACE"), QStringLiteral("1"));
-        bulkTable(QStringLiteral("no colour-emoji font"), program, all, environment);
-    }
 }
 
 } // namespace ReceiveAB

@@ -120,8 +120,9 @@ void LogTest::burstShowsEveryLineInOrder_data()
         QTest::newRow(kind) << QString::fromUtf8(kind);
 }
 
-// The same burst into a log drawn as before and into the tuned one: both hold the
-// lines in order, and select-all + copy gives the same text from both.
+// Whatever the log keeps shaped, a burst shows as the device sent it: every line in
+// order, the view at its end, and select-all + copy gives the burst's text exactly,
+// on lines of its own after those before it.
 void LogTest::burstShowsEveryLineInOrder()
 {
     QFETCH(QString, kind);
@@ -130,42 +131,35 @@ void LogTest::burstShowsEveryLineInOrder()
     for (const QString &line : lines)
         bytes += line.toUtf8() + "\r\n";
 
-    QString copies[2];
-    for (const bool plain : {true, false}) {
-        DeviceFixture fx;
-        QVERIFY(fx.ok);
-        PanelEnvironment env = fx.environment();
-        env.baselineReceivePath = plain;
-        auto window = std::make_unique<MainWindow>(env);
-        MainWindowProbe probe(*window);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        probe.ui().portsCombo->setCurrentText(fx.pty.slavePath());
-        probe.ui().connectPortButton->click();
-        QVERIFY(fx.waitForPeer());
-        QVERIFY(fx.settle());
-        const int start = probe.log().size();
+    DeviceFixture fx;
+    QVERIFY(fx.ok);
+    auto window = std::make_unique<MainWindow>(fx.environment());
+    MainWindowProbe probe(*window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    probe.ui().portsCombo->setCurrentText(fx.pty.slavePath());
+    probe.ui().connectPortButton->click();
+    QVERIFY(fx.waitForPeer());
+    QVERIFY(fx.settle());
+    const int start = probe.log().size();
 
-        for (qsizetype at = 0; at < bytes.size();) {
-            const QByteArray piece = bytes.mid(at, 16 * 1024);
-            if (fx.pty.writeRaw(piece))
-                at += piece.size();
-            else
-                QVERIFY(QTest::qWaitFor([&] { return !fx.pty.hasPendingOutput(); }, 10000));
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(probe.log().size(), start + lines.size(), 60000);
-        QCOMPARE(probe.log().mid(start), lines);
-        QTextEdit *edit = probe.ui().logTextEdit;
-        QCOMPARE(edit->verticalScrollBar()->value(), edit->verticalScrollBar()->maximum());
-        QTest::qWait(50); // a paint of the end of the log
-        // The lines before the burst name the port, which differs between the two.
-        const QString copy = copiedLog(edit);
-        QVERIFY(copy.endsWith(lines.join(QLatin1Char('\n'))));
-        copies[plain ? 0 : 1] = copy.right(lines.join(QLatin1Char('\n')).size() + 1);
-        if (!plain)
-            QVERIFY(probe.logDrawing()->keptLayouts() <= LogDrawing::MaxKeptLayouts);
+    for (qsizetype at = 0; at < bytes.size();) {
+        const QByteArray piece = bytes.mid(at, 16 * 1024);
+        if (fx.pty.writeRaw(piece))
+            at += piece.size();
+        else
+            QVERIFY(QTest::qWaitFor([&] { return !fx.pty.hasPendingOutput(); }, 10000));
     }
-    QCOMPARE(copies[1], copies[0]);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.log().size(), start + lines.size(), 60000);
+    QCOMPARE(probe.log().mid(start), lines);
+    QTextEdit *edit = probe.ui().logTextEdit;
+    QCOMPARE(edit->verticalScrollBar()->value(), edit->verticalScrollBar()->maximum());
+    QTest::qWait(50); // a paint of the end of the log
+    // The lines before the burst name the port; the copy's end is the burst alone.
+    const QString burst = lines.join(QLatin1Char('\n'));
+    const QString copy = copiedLog(edit);
+    QCOMPARE(copy.right(burst.size() + 1), QLatin1Char('\n') + burst);
+    QVERIFY(probe.logDrawing()->keptLayouts() <= LogDrawing::MaxKeptLayouts);
 }
 
 void LogTest::keptLayoutsStayBoundedWhileScrolling()
