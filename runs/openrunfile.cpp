@@ -1,6 +1,5 @@
 #include "runs/openrunfile.h"
 
-#include "profiles/atomicfile.h"
 #include "runs/runcsv.h"
 
 #include <QDir>
@@ -8,6 +7,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QUuid>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -26,7 +27,7 @@ QString lockPathOf(const QString &recordPath)
 }
 
 // A lock counts as held exactly while the process that took it lives: never by
-// its age, since a long run does not touch its lock file.
+// its age, since a panel does not touch its lock file once it has it.
 std::unique_ptr<QLockFile> makeLock(const QString &path)
 {
     auto lock = std::make_unique<QLockFile>(path);
@@ -47,6 +48,46 @@ bool alreadyBooked(const QString &journalPath, const RunRecord &run)
             return true;
     }
     return false;
+}
+
+bool fail(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+// Replaces the record whole: the new content is written to a file beside it,
+// which then takes the record's name in one rename. Once written, the bytes are
+// the system's to keep whatever becomes of the process, so a kill at any moment
+// leaves the old record or the new one (and perhaps the unfinished file, which
+// the next start removes). Nothing is synced to the disk: the record stands in
+// for a panel that dies, not for a power cut, and a sync at every run's start
+// held the window up for as long as the disk took.
+bool replaceRecord(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QFile file(path + QStringLiteral(".new"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(error, file.errorString());
+    const qint64 written = file.write(bytes);
+    const bool flushed = written == bytes.size() && file.flush();
+    const QString reason = file.errorString();
+    file.close();
+    if (!flushed) {
+        file.remove();
+        return fail(
+            error,
+            written < 0 || written == bytes.size()
+                ? reason
+                : QStringLiteral("записано %1 из %2 байт (%3)").arg(written).arg(bytes.size()).arg(reason));
+    }
+    std::error_code failure;
+    std::filesystem::rename(file.filesystemFileName(), QFile(path).filesystemFileName(), failure);
+    if (failure) {
+        file.remove();
+        return fail(error, QString::fromLocal8Bit(failure.message()));
+    }
+    return true;
 }
 
 // What a save killed in the middle leaves beside the record.
@@ -102,16 +143,13 @@ bool OpenRunFile::write(const RunRecord &run, const QDateTime &lastSeen, QString
     open.endKind = RunEnd::Interrupted;
     open.cycles.reset();
     open.workTimeMs.reset();
-    return RunCsv::writeFile(m_recordPath, {open}, error);
+    return replaceRecord(m_recordPath, RunCsv::fileBytes({open}), error);
 }
 
 void OpenRunFile::close()
 {
-    if (!m_lock)
-        return;
-    QFile::remove(m_recordPath);
-    m_lock->unlock();
-    m_lock.reset();
+    if (m_lock)
+        QFile::remove(m_recordPath);
 }
 
 OpenRunFile::Recovery OpenRunFile::recover(const QString &journalPath)

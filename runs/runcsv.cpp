@@ -381,12 +381,17 @@ bool append(const QString &path, const RunRecord &record, QString *error)
     return true;
 }
 
-bool writeFile(const QString &path, const QList<RunRecord> &records, QString *error)
+QByteArray fileBytes(const QList<RunRecord> &records)
 {
     QByteArray bytes = Bom + headerRow() + LineBreak;
     for (const RunRecord &record : records)
         bytes += formatRow(record) + LineBreak;
-    return AtomicFile::write(path, bytes, error);
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QList<RunRecord> &records, QString *error)
+{
+    return AtomicFile::write(path, fileBytes(records), error);
 }
 
 ReadResult parse(const QByteArray &bytes, const ReadOptions &options)

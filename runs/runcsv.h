@@ -34,6 +34,9 @@ QString formatDateTime(const QDateTime &value);
 // On failure returns false with the reason in *error.
 bool append(const QString &path, const RunRecord &record, QString *error = nullptr);
 
+// The bytes of a complete file holding these rows, as writeFile writes them.
+QByteArray fileBytes(const QList<RunRecord> &records);
+
 // Writes the rows as a complete file of their own (an export), replacing `path`
 // whole or not at all.
 bool writeFile(const QString &path, const QList<RunRecord> &records, QString *error = nullptr);

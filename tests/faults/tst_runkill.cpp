@@ -110,6 +110,9 @@ void RunKillTest::killedRunBook_leavesWholeFilesAndBooksEachRunOnce()
         QVERIFY2(journalIsWhole(journal, &after), qPrintable(QStringLiteral("kill %1").arg(round)));
         QCOMPARE(after, rows + recovery.booked.size());
         QCOMPARE(kept(journal), QStringList());
+        // Its lock, held from its first run on, goes as well.
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("runs.csv.open-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
         for (const RunRecord &run : recovery.booked)
             QCOMPARE(run.endKind, RunEnd::Interrupted);
     }

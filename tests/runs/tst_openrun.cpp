@@ -50,21 +50,30 @@ void OpenRunTest::endedRun_leavesItsRowAndNothingBeside()
 {
     QTemporaryDir dir;
     const QString journal = dir.filePath(QStringLiteral("runs.csv"));
-    RunBook book(journal);
-    QVERIFY(beside(journal).isEmpty());
-    QVERIFY(book.begin(openRun()));
-    QCOMPARE(beside(journal).size(), 2); // the record and its lock
-    QVERIFY(QFileInfo::exists(book.openFile().recordPath()));
-    QVERIFY(QFileInfo::exists(book.openFile().lockPath()));
+    {
+        RunBook book(journal);
+        QVERIFY(beside(journal).isEmpty());
+        // Two runs of one panel: the second keeps the lock the first took.
+        for (int run = 1; run <= 2; ++run) {
+            RunRecord started = openRun();
+            started.start = started.start.addSecs(60 * run);
+            QVERIFY(book.begin(started));
+            QCOMPARE(beside(journal).size(), 2); // the record and its lock
+            QVERIFY(QFileInfo::exists(book.openFile().recordPath()));
+            QVERIFY(QFileInfo::exists(book.openFile().lockPath()));
 
-    QVERIFY(book.end(RunEnd::StoppedAtPanel, openRun().end, {}, {}));
+            QVERIFY(book.end(RunEnd::StoppedAtPanel, started.start.addSecs(42), {}, {}));
+            // The panel lives on: its lock stays, the record is gone.
+            QCOMPARE(beside(journal), QStringList{QFileInfo(book.openFile().lockPath()).fileName()});
+            const RunCsv::ReadResult read = RunCsv::read(journal);
+            QCOMPARE(read.records.size(), run);
+            QCOMPARE(read.records.last().endKind, RunEnd::StoppedAtPanel);
+            // Nothing is left for a later start to book.
+            QVERIFY(OpenRunFile::recover(journal).booked.isEmpty());
+            QCOMPARE(RunCsv::read(journal).records.size(), run);
+        }
+    }
     QCOMPARE(beside(journal), QStringList());
-    const RunCsv::ReadResult read = RunCsv::read(journal);
-    QCOMPARE(read.records.size(), 1);
-    QCOMPARE(read.records.front().endKind, RunEnd::StoppedAtPanel);
-    // Nothing is left for a later start to book.
-    QVERIFY(OpenRunFile::recover(journal).booked.isEmpty());
-    QCOMPARE(RunCsv::read(journal).records.size(), 1);
 }
 
 void OpenRunTest::stillRunning_keepsTheLastMomentAtMostOnceASecond()
@@ -105,7 +114,7 @@ void OpenRunTest::deadPanelsRun_isBookedOnceAsInterrupted()
     kept.end = kept.start.addSecs(17);
     const QString record = dir.filePath(QStringLiteral("runs.csv.open-dead.run"));
     QVERIFY(RunCsv::writeFile(record, {kept}));
-    QVERIFY(TestSupport::writeBytes(record + QStringLiteral(".aB3dE9"), "torn"));
+    QVERIFY(TestSupport::writeBytes(record + QStringLiteral(".new"), "torn"));
     QCOMPARE(beside(journal).size(), 2);
 
     const OpenRunFile::Recovery recovery = OpenRunFile::recover(journal);
