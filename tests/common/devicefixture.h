@@ -15,14 +15,16 @@
 #include <QtTest>
 
 // A panel window wired to a raw fake device on a pseudo-terminal: the test sees
-// exactly the bytes the panel writes and writes the device's lines itself. With a
-// VirtualClock as the time source, the panel's timers run when the test advances
-// it: settle() and quiet() advance it themselves, and `times` are on that clock.
+// exactly the bytes the panel writes and writes the device's lines itself. The
+// panel runs on a virtual clock (its own, or one the test sets as timeSource):
+// its timers run when the test advances it, settle() and quiet() advance it
+// themselves, and `times` are on that clock.
 class DeviceFixture : public PanelFixture
 {
 public:
     DeviceFixture()
     {
+        timeSource = &ownClock;
         pty.setPaced(false);
         pty.setLineEnding("\r\n");
         ok = pty.open();
@@ -152,5 +154,6 @@ public:
     QList<qint64> times;             // ms since the connect click, per line
     QByteArray partial;
     QElapsedTimer clock;
+    VirtualClock ownClock;
     qint64 virtualOrigin = 0;
 };

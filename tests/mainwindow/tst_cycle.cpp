@@ -8,6 +8,8 @@
 #include "common/virtualclock.h"
 
 #include "app/buttonlooks.h"
+#include "device/devicelink.h"
+#include "device/runcontrol.h"
 #include "profiles/profilestore.h"
 
 #include <QLabel>
@@ -135,7 +137,9 @@ void CycleTest::secondClickWithinLockIgnored()
     QVERIFY(fx.quiet(400));
     QCOMPARE(fx.lines, QStringList{"START"});
     QCOMPARE(probe.stopCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!probe.startStopBusy(), 20000); // the click lock opens
+    QVERIFY(probe.startStopBusy());
+    QVERIFY(fx.quiet(RunControl::ClickLockMs - 400)); // the click lock opens
+    QVERIFY(!probe.startStopBusy());
     probe.ui().startStopButton->click();
     QTRY_COMPARE(fx.lines, (QStringList{"START", "STOP"}));
 }
@@ -148,8 +152,9 @@ void CycleTest::stopCancelsPendingChain()
     QVERIFY(fx.settle());
     loadStored(*window, recipe(600, 6, 2)); // 600 ms × 4, then 900 ms × 2
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!probe.startStopBusy(), 20000); // past the click lock
+    QVERIFY(fx.quiet(RunControl::ClickLockMs)); // past the chain and the click lock
+    QCOMPARE(fx.lines.size(), 3);
+    QVERIFY(!probe.startStopBusy());
 
     // The normal phase ends; the boost chain starts; the operator stops inside the
     // send lock of the boost chain's first command.
@@ -178,7 +183,8 @@ void CycleTest::chainValuesStayInTheMirror()
     QVERIFY(probe.sendLocked());
     probe.ui().startStopButton->click();
     QCOMPARE(probe.dispenserWork(), 500);
-    QTRY_COMPARE(fx.lines, (QStringList{"GET", "SET WORK=640", "SET REPEAT=3", "START"}));
+    QVERIFY(fx.quiet(DeviceLink::SendLockMs + 2 * RunControl::ChainStepMs));
+    QCOMPARE(fx.lines, (QStringList{"GET", "SET WORK=640", "SET REPEAT=3", "START"}));
     QCOMPARE(probe.dispenserWork(), 640);
     QCOMPARE(probe.repeatCount(), 3);
     QCOMPARE(probe.ui().workSpinBox->value(), 640);
@@ -196,13 +202,15 @@ void CycleTest::boostPlanEndToEnd()
     probe.pauseSeconds() = 1;
 
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 20000);
+    QVERIFY(fx.quiet(2 * RunControl::ChainStepMs));
+    QCOMPARE(fx.lines.size(), 3);
     QVERIFY(probe.boostPending());
 
     const int start = probe.log().size();
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
     QVERIFY(probe.boostPhase());
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 6, 20000);
+    QVERIFY(fx.quiet(DeviceLink::SendLockMs + 2 * RunControl::ChainStepMs));
+    QCOMPARE(fx.lines.size(), 6);
     QCOMPARE(fx.lines.mid(3), (QStringList{"SET WORK=1200", "SET REPEAT=3", "START"}));
     QCOMPARE(probe.log().mid(start), QStringList()); // the boost chain is silent
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
@@ -259,7 +267,8 @@ void CycleTest::loadedProfileWithEmptyNormalPhaseReachesDevice()
     probe.ui().startStopButton->click();
     QCOMPARE(probe.ui().startStopButton->text(),
              boost ? QStringLiteral("⏹ СТОП") : QStringLiteral("▶ СТАРТ"));
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 20000);
+    QVERIFY(fx.quiet(2 * RunControl::ChainStepMs));
+    QCOMPARE(fx.lines.size(), 3);
     QCOMPARE(fx.lines, wire);
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
 }
@@ -337,7 +346,9 @@ void CycleTest::modeSwitchFollowUp()
 
 void CycleTest::modeSwitchWithoutPort()
 {
+    VirtualClock clock;
     PanelFixture fx;
+    fx.timeSource = &clock;
     auto window = fx.makeWindow();
     MainWindowProbe probe(*window);
     probe.ui().workSpinBox->setValue(700);
@@ -345,7 +356,7 @@ void CycleTest::modeSwitchWithoutPort()
     QCOMPARE(probe.mode(), 1);
     QCOMPARE(probe.ui().workSpinBox->value(), 30000);
     QCOMPARE(probe.log().last(), QStringLiteral("❌ Нет соединения с прибором"));
-    QVERIFY(waitPastTimers(400)); // the follow-up GET falls into the quiet time
+    clock.advance(400); // the follow-up GET falls into the quiet time
     QCOMPARE(probe.log().filter("Нет соединения").size(), 1);
 }
 
@@ -369,7 +380,8 @@ void CycleTest::autonomousToggle()
     QCOMPARE(probe.ui().selectedProfileLabel->text(), QStringLiteral("Профиль: ---"));
     QCOMPARE(probe.log().mid(start),
              QStringList{"⚠️ Профиль сброшен (автономный режим)"});
-    QTRY_COMPARE(fx.lines, (QStringList{"AUTONOMOUS TOGGLE", "GET"}));
+    QVERIFY(fx.quiet(300)); // the follow-up GET
+    QCOMPARE(fx.lines, (QStringList{"AUTONOMOUS TOGGLE", "GET"}));
     QCOMPARE(probe.ui().autonomousButton->text(), look); // only a report changes the look
 }
 
@@ -418,14 +430,17 @@ void CycleTest::disconnectEndsTheRun()
     if (state == "chain") {
         loadStored(*window, recipe(700, 3));
         button->click();
-        QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 1, 5000);
+        QVERIFY(fx.quiet(0));
+        QCOMPARE(fx.lines.size(), 1);
     } else if (state == "boost pending" || state == "boost chain") {
         loadStored(*window, recipe(800, 10, 3));
         button->click();
-        QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
+        QVERIFY(fx.quiet(2 * RunControl::ChainStepMs));
+        QCOMPARE(fx.lines.size(), 3);
         if (state == "boost chain") {
             probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
-            QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 4, 5000);
+            QVERIFY(fx.quiet(DeviceLink::SendLockMs)); // the boost chain's first step
+            QCOMPARE(fx.lines.size(), 4);
         }
     } else if (state == "stop") {
         probe.interpretLine("⚙ РАБОТА 1/5");
@@ -465,7 +480,8 @@ void CycleTest::disconnectEndsTheRun()
     probe.ui().connectPortButton->click();
     QVERIFY(probe.port()->isOpen());
     button->click();
-    QTRY_VERIFY_WITH_TIMEOUT(fx.lines.contains("START"), 5000);
+    QVERIFY(fx.quiet(DeviceLink::SendLockMs + 2 * RunControl::ChainStepMs));
+    QVERIFY(fx.lines.contains("START"));
     QCOMPARE(fx.lines.filter("STOP"), QStringList());
     QCOMPARE(button->text(), QStringLiteral("⏹ СТОП"));
     QCOMPARE(probe.startCount(), state == "stop" ? 1 : 2);
@@ -480,7 +496,8 @@ void CycleTest::lostLineEndsTheRun()
     QVERIFY(fx.settle());
     loadStored(*window, recipe(800, 10, 3));
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
+    QVERIFY(fx.quiet(2 * RunControl::ChainStepMs));
+    QCOMPARE(fx.lines.size(), 3);
     const int start = probe.log().size();
 
     fx.pty.close();

@@ -4,6 +4,8 @@
 #include "common/devicefixture.h"
 #include "common/recipes.h"
 #include "common/testmain.h"
+#include "device/devicelink.h"
+#include "device/runcontrol.h"
 #include "dialogs/profileselectordialog.h"
 #include "profiles/profilestore.h"
 
@@ -22,6 +24,13 @@ void reportDispenser(MainWindowProbe &probe, int work, int repeat)
     probe.interpretLine("📌 РЕЖИМ: ДОЗАТОР");
     probe.interpretLine("✅ Настройки загружены");
 }
+
+} // namespace
+
+namespace {
+
+// A start's chain, also behind the send lock of a command just before it.
+constexpr int ChainMs = DeviceLink::SendLockMs + 2 * RunControl::ChainStepMs;
 
 } // namespace
 
@@ -92,7 +101,8 @@ void DosingTest::startSendsWhatTheBoxesShow()
     // Typing after the click changes nothing the run sends.
     work->setValue(990);
     repeat->setValue(7);
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), wire.size(), 5000);
+    QVERIFY(fx.quiet(ChainMs));
+    QCOMPARE(fx.lines.size(), wire.size());
     QVERIFY(fx.quiet(600)); // past any chain step still to come
     QCOMPARE(fx.lines, wire);
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("⏹ СТОП"));
@@ -109,7 +119,8 @@ void DosingTest::estimateAndTotalFollowTheSentPair()
     probe.ui().workSpinBox->setValue(640);
     probe.ui().startStopButton->click();
     probe.ui().workSpinBox->setValue(990);
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
+    QVERIFY(fx.quiet(ChainMs));
+    QCOMPARE(fx.lines.size(), 3);
     QCOMPARE(fx.lines.first(), QStringLiteral("SET WORK=640"));
 
     probe.interpretLine("⏳ ОЖИДАНИЕ: 8 СЕК");
@@ -132,7 +143,8 @@ void DosingTest::vacuumStartSendsTheShownWork()
     const int start = probe.log().size();
 
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
+    QVERIFY(fx.quiet(ChainMs));
+    QCOMPARE(fx.lines.size(), 3);
     QCOMPARE(fx.lines, (QStringList{"SET WORK=50", "SET REPEAT=2", "START"}));
     QCOMPARE(probe.log().mid(start),
              (QStringList{"⚠️ Значение прибора 30 вне диапазона поля: "
@@ -177,10 +189,12 @@ void DosingTest::reportKeepsTheLoadedRecipe()
     QCOMPARE(probe.normalRepeat(), boostCount ? 7 : 10);
 
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
+    QVERIFY(fx.quiet(ChainMs));
+    QCOMPARE(fx.lines.size(), 3);
     if (boostCount) {
         probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
-        QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 6, 5000);
+        QVERIFY(fx.quiet(ChainMs));
+        QCOMPARE(fx.lines.size(), 6);
     }
     QCOMPARE(fx.lines, wire);
 }
@@ -243,7 +257,8 @@ void DosingTest::editedRecipeIsDosed()
     QCOMPARE(probe.ui().selectedProfileLabel->text(), QStringLiteral("📦 2010 (Резистор)"));
 
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
+    QVERIFY(fx.quiet(ChainMs));
+    QCOMPARE(fx.lines.size(), 3);
     QCOMPARE(fx.lines, (QStringList{"SET WORK=900", "SET REPEAT=4", "START"}));
 }
 
@@ -255,9 +270,11 @@ void DosingTest::recipeEditedDuringBoostPhaseBoostsOnce()
     QVERIFY(fx.settle());
     loadStored(*window, recipe(800, 10, 3));
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 5000);
+    QVERIFY(fx.quiet(ChainMs));
+    QCOMPARE(fx.lines.size(), 3);
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 6, 5000);
+    QVERIFY(fx.quiet(ChainMs));
+    QCOMPARE(fx.lines.size(), 6);
     QVERIFY(probe.boostPhase());
 
     probe.ui().pasteButton->click();
@@ -275,9 +292,11 @@ void DosingTest::recipeEditedDuringBoostPhaseBoostsOnce()
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
     QCOMPARE(probe.ui().startStopButton->text(), QStringLiteral("▶ СТАРТ"));
     QCOMPARE(probe.totalCycles(), 10);
-    QTRY_VERIFY_WITH_TIMEOUT(!probe.startStopBusy(), 5000);
+    QVERIFY(fx.quiet(RunControl::ClickLockMs));
+    QVERIFY(!probe.startStopBusy());
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 9, 5000);
+    QVERIFY(fx.quiet(ChainMs));
+    QCOMPARE(fx.lines.size(), 9);
     QCOMPARE(fx.lines.mid(6), (QStringList{"SET WORK=900", "SET REPEAT=7", "START"}));
 }
 

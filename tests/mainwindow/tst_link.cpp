@@ -146,7 +146,7 @@ void LinkTest::disconnectCancelsSequence()
     // GETSTATS and GET found no port: one warning, the second inside the quiet time.
     QCOMPARE(probe.log(),
              (QStringList{"🔌 Соединение разорвано. Подключитесь заново.", "❌ Нет соединения с прибором"}));
-    QCOMPARE(fx.lines.size(), 1);
+    QTRY_COMPARE(fx.lines.size(), 1);
 }
 
 void LinkTest::sendLockDropsSecondCommand()
@@ -164,7 +164,9 @@ void LinkTest::sendLockDropsSecondCommand()
 
 void LinkTest::noConnectionQuietTime()
 {
+    VirtualClock clock;
     PanelFixture fx;
+    fx.timeSource = &clock;
     auto window = fx.makeWindow();
     MainWindowProbe probe(*window);
     probe.showReadyLayout();
@@ -173,7 +175,10 @@ void LinkTest::noConnectionQuietTime()
     probe.ui().soundTestButton->click();
     probe.ui().setPauseButton->click();
     QCOMPARE(probe.log().mid(start), QStringList{"❌ Нет соединения с прибором"});
-    QVERIFY(waitPastTimers(2200)); // the quiet time is over
+    clock.advance(DeviceLink::NoConnectionQuietMs - 1);
+    probe.ui().helpButton->click();
+    QCOMPARE(probe.log().mid(start), QStringList{"❌ Нет соединения с прибором"});
+    clock.advance(1); // the quiet time is over
     probe.ui().helpButton->click();
     QCOMPARE(probe.log().mid(start),
              (QStringList{"❌ Нет соединения с прибором", "❌ Нет соединения с прибором"}));
@@ -396,7 +401,6 @@ void LinkTest::midnightWhileConnected_sendsTheNewDateOnceBehindTheSendLock()
     // lost, and the new date goes out silently.
     probe.ui().getSettingsButton->click();
     *now = QDateTime(QDate(2026, 3, 15), QTime(0, 0, 0, 100));
-    QTRY_COMPARE(fx.lines, (QStringList{"GET", "SETDATE=20260315"}));
     QVERIFY(fx.quiet(500));
     QCOMPARE(fx.lines, (QStringList{"GET", "SETDATE=20260315"}));
     QVERIFY(probe.log().filter(QStringLiteral("SETDATE")).isEmpty());

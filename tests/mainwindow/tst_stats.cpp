@@ -3,6 +3,8 @@
 #include "common/devicefixture.h"
 #include "common/testmain.h"
 #include "common/virtualclock.h"
+#include "device/devicelink.h"
+#include "device/runcontrol.h"
 #include "dialogs/statisticsdialog.h"
 
 #include <QLabel>
@@ -327,11 +329,14 @@ void StatsTest::resetTellsTheDeviceANewDateFirst()
         probe.ui().getSettingsButton->click();
     fx.prompts->answer(QStringLiteral("1234"));
     QMetaObject::invokeMethod(probe.statisticsDialog(), "onResetClicked");
-    QTRY_COMPARE(fx.lines, sent);
+    QVERIFY(fx.quiet(2 * DeviceLink::SendLockMs)); // behind a command and the new date
+    QCOMPARE(fx.lines, sent);
     // The confirmation is awaited from the reset on, and its lapse said once.
     const QString notConfirmed =
         QStringLiteral("⚠️ Прибор не подтвердил сброс статистики");
-    QTRY_VERIFY(probe.log().contains(notConfirmed));
+    QVERIFY(!probe.log().contains(notConfirmed));
+    QVERIFY(fx.quiet(3000));
+    QVERIFY(probe.log().contains(notConfirmed));
     QVERIFY(fx.quiet(300));
     QCOMPARE(fx.lines, sent);
     QCOMPARE(probe.log().count(QStringLiteral("🔑 Код доступа отправлен")), 1);
@@ -366,12 +371,14 @@ void StatsTest::runsAddToCounters()
     probe.ui().workSpinBox->setValue(500);
     probe.ui().repeatSpinBox->setValue(2);
     probe.ui().startStopButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(fx.lines.size(), 3, 20000);
+    QVERIFY(fx.quiet(2 * RunControl::ChainStepMs));
+    QCOMPARE(fx.lines.size(), 3);
     QCOMPARE(probe.startCount(), 11);
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
     QCOMPARE(probe.totalCycles(), 2);
     QCOMPARE(probe.totalWorkTime(), 2 * 2500);
-    QTRY_VERIFY_WITH_TIMEOUT(!probe.startStopBusy(), 20000); // the click lock opens
+    QVERIFY(fx.quiet(RunControl::ClickLockMs)); // the click lock opens
+    QVERIFY(!probe.startStopBusy());
     probe.interpretLine("РАБОТА");
     probe.ui().startStopButton->click();
     QCOMPARE(probe.stopCount(), 3);
