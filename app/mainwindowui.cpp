@@ -1,6 +1,7 @@
 #include "app/mainwindowui.h"
 
 #include "app/buttonlooks.h"
+#include "app/logpalette.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,49 +79,6 @@ QSpinBox *makeSpin(QWidget *parent, const char *name, int minimum, int maximum, 
     spin->setSingleStep(step);
     spin->setValue(value);
     return spin;
-}
-
-QPalette logPalette()
-{
-    QPalette p;
-    const QColor black(0, 0, 0);
-    const QColor white(255, 255, 255);
-    const QColor grey127(127, 127, 127);
-    const QColor grey170(170, 170, 170);
-    const QColor tooltip(255, 255, 220);
-    const auto all = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
-    const auto enabled = {QPalette::Active, QPalette::Inactive};
-
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
-        for (auto group : enabled)
-            p.setColor(group, role, black);
-        p.setColor(QPalette::Disabled, role, grey127);
-    }
-    for (auto group : enabled)
-        p.setColor(group, QPalette::Base, QColor(185, 206, 189));
-    p.setColor(QPalette::Disabled, QPalette::Base, white);
-    for (auto role : {
-             QPalette::Window, QPalette::Button, QPalette::Light, QPalette::Midlight, QPalette::BrightText,
-                 QPalette::AlternateBase
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-                 ,
-                 QPalette::Accent
-#endif
-         }) {
-        for (auto group : all)
-            p.setColor(group, role, white);
-    }
-    for (auto group : all) {
-        p.setColor(group, QPalette::Dark, grey127);
-        p.setColor(group, QPalette::Mid, grey170);
-        p.setColor(group, QPalette::Shadow, black);
-        p.setColor(group, QPalette::ToolTipBase, tooltip);
-        p.setColor(group, QPalette::ToolTipText, black);
-    }
-    for (auto group : enabled)
-        p.setColor(group, QPalette::PlaceholderText, QColor(0, 0, 0, 127));
-    p.setColor(QPalette::Disabled, QPalette::PlaceholderText, QColor(127, 127, 127, 127));
-    return p;
 }
 
 } // namespace
@@ -301,37 +259,4 @@ void MainWindowUi::setupUi(QMainWindow *window)
 
     // Handlers are slots named on_<object>_<signal>: connect each exactly once.
     QMetaObject::connectSlotsByName(window);
-}
-
-void MainWindowUi::setTooltips(bool enabled)
-{
-    const std::pair<QWidget *, const char *> tips[] = {
-        {resetSpinBox, "Время сброса давления (мс)"},
-        {pauseSpinBox, "Пауза между циклами (сек)"},
-        {repeatSpinBox, "Количество повторов (0 — бесконечно)"},
-        {setWorkButton, "Отправить WORK в Ruziro Rudi"},
-        {setResetButton, "Отправить RESET в Ruziro Rudi"},
-        {setPauseButton, "Отправить PAUSE в Ruziro Rudi"},
-        {setRepeatButton, "Отправить REPEAT в Ruziro Rudi"},
-        {startStopButton, "Запустить или остановить цикл"},
-        {modeToggleButton, "Переключить режим: Дозатор / Вакууматор"},
-        {pasteButton, "Выбрать профиль для пасты"},
-        {fluxButton, "Выбрать профиль для флюса"},
-        {connectPortButton, "Подключиться к Ruziro Rudi"},
-        {disconnectPortButton, "Отключиться от Ruziro Rudi"},
-        {getSettingsButton, "Запросить настройки с Ruziro Rudi"},
-        {helpButton, "Показать список команд"},
-        {statsButton, "Открыть статистику работы"},
-        {clearLogButton, "Очистить окно лога"},
-        {compactLogCheckBox, "Включить компактный режим лога"},
-        {soundStatusButton, "Включить / выключить звук"},
-        {soundTestButton, "Проверить звук"},
-        {setIdleTimeoutButton, "Установить время напоминания"},
-        {applyIndicationButton, "Применить режим индикации"},
-        {idAccessSendButton, "Отправить код доступа для ID"},
-        {idWriteSendButton, "Записать новый ID в Ruziro Rudi"},
-        {autonomousButton, "Переключить режим работы: LINK / Автономный"},
-    };
-    for (const auto &[widget, text] : tips)
-        widget->setToolTip(enabled ? QString::fromUtf8(text) : QString());
 }

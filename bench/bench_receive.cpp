@@ -2,7 +2,7 @@
 // real MainWindow, with the log holding 0, 10 000 and 100 000 lines.
 //
 // The lines go through a real pseudo-terminal (the simulator's PseudoTerminal,
-// unpaced) into the window's own QSerialPort, so readSerialData itself runs: the
+// unpaced) into the window's own QSerialPort, so the link's read itself runs: the
 // framer, the hidden-line rules, the interpreter and the log, with the repaint
 // each event-loop pass brings. The device's end lives in the same thread, as in
 // the panel's end-to-end tests, and its cost is included. The baseline is the
@@ -279,7 +279,7 @@ int main(int argc, char *argv[])
             .arg(mix.lines)
             .arg(mix.savingLines * 1000 / mix.lines));
     table.note(
-        QStringLiteral("path: a pseudo-terminal into the window's own QSerialPort, readSerialData "
+        QStringLiteral("path: a pseudo-terminal into the window's own QSerialPort, the link's read "
                        "itself; the device's end writes %1 KB at a time in the same thread (included).")
             .arg(WriteBytes / 1024));
     table.note(QStringLiteral("CPU: the process's CPU time per line (Xvfb's own work not included); wall "
