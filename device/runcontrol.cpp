@@ -99,7 +99,11 @@ bool RunControl::abandonRun(bool startWasWaiting)
     // The run went with the line. Nothing queued for it may go out on a later
     // connection, and the button offers a start: the panel no longer follows the
     // device. The run keeps its place in the start count; nothing else is counted.
-    const bool boostCancelled = boostPending || boostChainOpen || (startWasWaiting && boostPhase);
+    // A boost phase armed for the next start (a recipe loaded again after its run)
+    // belongs to no run yet: nothing of it is cancelled.
+    const bool runUnderWay = running || startStopBusy;
+    const bool boostCancelled =
+        (boostPending && runUnderWay) || boostChainOpen || (startWasWaiting && boostPhase);
     // A device that runs on while the cable is out still ends its run with its end
     // line, which counts the run's pair; a boost phase that will not run is not in it.
     if (boostCancelled)

@@ -53,6 +53,7 @@ private slots:
     void disconnectEndsTheRun_data();
     void disconnectEndsTheRun();
     void lostLineEndsTheRun();
+    void closedLinkAfterABoostedRun_cancelsNothing();
 };
 
 void CycleTest::startWithoutPortDoesNothing()
@@ -512,6 +513,32 @@ void CycleTest::lostLineEndsTheRun()
     QVERIFY(!probe.boostPending());
     QCOMPARE(probe.startCount(), 1);
     QCOMPARE(probe.totalCycles(), 0);
+}
+
+// A finished boosted run loads its recipe again, boost phase armed for the next
+// start: a link closed then cancels no boost phase, and says none.
+void CycleTest::closedLinkAfterABoostedRun_cancelsNothing()
+{
+    DeviceFixture fx;
+    auto window = fx.connectedWindow();
+    MainWindowProbe probe(*window);
+    QVERIFY(fx.settle());
+    loadStored(*window, recipe(800, 10, 3));
+    probe.ui().startStopButton->click();
+    QVERIFY(fx.quiet(RunControl::ClickLockMs));
+    probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
+    QVERIFY(fx.quiet(DeviceLink::SendLockMs + 2 * RunControl::ChainStepMs));
+    probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
+    QCOMPARE(fx.lines.size(), 6);
+    QCOMPARE(probe.totalCycles(), 10);
+    QVERIFY(probe.boostPending()); // armed for the next start
+
+    probe.ui().disconnectPortButton->click();
+    QCOMPARE(probe.log(), QStringList{"🔌 Соединение разорвано. Подключитесь заново."});
+    // The next start still runs the recipe's boost phase.
+    probe.ui().connectPortButton->click();
+    QVERIFY(fx.settle());
+    QVERIFY(probe.boostPending() || probe.profileBoost());
 }
 
 RUZIRO_TEST_MAIN(CycleTest)
