@@ -190,7 +190,7 @@ private:
     bool logInBatch = false;          // lines of one read: the view follows the end once, after the read
     bool readFollowsEnd = false;      // the view was at the end when the read began
     QTextCursor readEdit;             // the read's lines are one edit of the log
-    LogDrawing *logDrawing = nullptr; // null when the log is drawn as before
+    LogDrawing *logDrawing = nullptr; // keeps the shaped paragraphs near the view
     SheetBatch sheets;                // the looks' style sheets; held while a read is handled
     bool tooltipsEnabled = true;
     DayJournal *journal = nullptr; // every shown log line, with its time and port, in a file per day
