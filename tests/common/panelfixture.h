@@ -15,8 +15,9 @@
 #include <QTextEdit>
 #include <memory>
 
-// Reads and drives what the operator cannot reach directly: the window's state
-// members and private operations.
+// Reads and drives what the operator cannot reach directly: the device core the
+// window owns (the link, the mirror, run control), its widgets, and its private
+// handlers (a line as if the device had sent it, a log line, a layout).
 class MainWindowProbe
 {
 public:
