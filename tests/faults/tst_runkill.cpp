@@ -110,9 +110,16 @@ void RunKillTest::killedRunBook_leavesWholeFilesAndBooksEachRunOnce()
         QVERIFY2(journalIsWhole(journal, &after), qPrintable(QStringLiteral("kill %1").arg(round)));
         QCOMPARE(after, rows + recovery.booked.size());
         QCOMPARE(kept(journal), QStringList());
-        // Its lock, held from its first run on, goes as well.
-        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("runs.csv.open-*")}, QDir::Files | QDir::Hidden),
-                 QStringList());
+        // Its lock, held from its first run on, goes as well, unless the kill came
+        // between the lock file's creation and its owner's line: an empty lock says
+        // nothing of its owner, so it is left until it is old enough to be stale.
+        for (const QFileInfo &left :
+             QDir(dir.path()).entryInfoList({QStringLiteral("runs.csv.open-*")}, QDir::Files | QDir::Hidden))
+            QVERIFY2(left.fileName().endsWith(QLatin1String(".lock")) && left.size() == 0,
+                     qPrintable(QStringLiteral("kill %1 left %2 (%3 bytes)")
+                                    .arg(round)
+                                    .arg(left.fileName())
+                                    .arg(left.size())));
         for (const RunRecord &run : recovery.booked)
             QCOMPARE(run.endKind, RunEnd::Interrupted);
     }
@@ -136,7 +143,9 @@ void RunKillTest::killedPanel_runIsBookedAtNextStart()
         panel.start(QStringLiteral(RUN_PANEL_DRIVER_PATH), {fx.dir.path(), fx.pty.slavePath()});
         QVERIFY2(panel.waitForStarted(30000), qPrintable(panel.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(said.contains("running"), 30000);
-        QVERIFY(fx.model.isRunning());
+        // The panel's START and its word come by two ways; the device may read its
+        // line a moment after the word arrived.
+        QTRY_VERIFY_WITH_TIMEOUT(fx.model.isRunning(), 30000);
         // The device runs on under the panel, which keeps the run as it goes.
         QTest::qWait(random.bounded(2500));
         panel.kill();
