@@ -159,6 +159,7 @@ private:
 
     // Profiles (mainwindow_profiles.cpp)
     void openSelector(const QString &group, bool *openFlag);
+    void dropChangedProfile();
     void showLoadedProfileCaption(const QString &caption);
     void updateProfileCaptionTooltip();
     void onStoredProfileSaved(int oldIndex, const Profile &saved);

@@ -74,11 +74,7 @@ void MainWindow::on_setWorkButton_clicked()
         mirror->dispenserWork = value;
         link->sendCommand(QStringLiteral("SET WORK=") + QString::number(value));
     }
-    if (currentProfileIndex != -1) {
-        resetProfile();
-        appendLog(
-            QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
-    }
+    dropChangedProfile();
     runControl->normalWork = value;
 }
 
@@ -105,11 +101,7 @@ void MainWindow::on_setRepeatButton_clicked()
     const int value = ui->repeatSpinBox->value();
     mirror->repeatCount = value;
     link->sendCommand(QStringLiteral("SET REPEAT=") + QString::number(value));
-    if (currentProfileIndex != -1) {
-        resetProfile();
-        appendLog(
-            QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
-    }
+    dropChangedProfile();
     runControl->normalRepeat = value;
 }
 

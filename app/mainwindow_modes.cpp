@@ -94,20 +94,14 @@ void MainWindow::syncSettingsWidgets()
 
 void MainWindow::on_workSpinBox_valueChanged(int)
 {
-    if (!profileApplying && currentProfileIndex != -1) {
-        resetProfile();
-        appendLog(
-            QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
-    }
+    if (!profileApplying)
+        dropChangedProfile();
 }
 
 void MainWindow::on_repeatSpinBox_valueChanged(int)
 {
-    if (!profileApplying && currentProfileIndex != -1) {
-        resetProfile();
-        appendLog(
-            QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
-    }
+    if (!profileApplying)
+        dropChangedProfile();
 }
 
 void MainWindow::on_autonomousButton_clicked()

@@ -112,6 +112,16 @@ void MainWindow::resetProfile()
     runControl->dropBoost();
 }
 
+// Parameters changed away from the loaded recipe: it no longer describes what is
+// dosed, so it is dropped, and the log says so.
+void MainWindow::dropChangedProfile()
+{
+    if (currentProfileIndex == -1)
+        return;
+    resetProfile();
+    appendLog(QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
+}
+
 // The dialogs add, edit and delete profiles, and the store re-sorts after each
 // change: the loaded profile is found again (followed through an edit, even a
 // rename) or, when it was deleted, dropped.

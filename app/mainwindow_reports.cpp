@@ -136,11 +136,8 @@ void MainWindow::applySettingsLine(const QString &line)
         const bool modeChanged = *update.mode != mirror->mode;
         mirror->mode = *update.mode;
         mirror->deviceSettingsKnown = true;
-        if (modeChanged && currentProfileIndex != -1) {
-            resetProfile();
-            appendLog(
-                QStringLiteral("⚠️ Параметры изменены, профиль сброшен"));
-        }
+        if (modeChanged)
+            dropChangedProfile();
         setModeLook(mirror->mode == 1);
         settingsReportApplying = true;
         syncSettingsWidgets();

@@ -131,9 +131,7 @@ void DeviceLink::sendCommand(const QString &text, bool silent, const QString &sh
         if (sendLocked)
             return;
         lockSending();
-        lastWriteMs = m_time.monotonicMs();
-        serialPort->write(text.toUtf8() + '\n');
-        serialPort->flush();
+        writeLine(text);
         if (text == QLatin1String("GET"))
             m_noAnswerWatch->expectAnswer();
         if (const QDate told = DeviceDateWatch::dateOf(text); told.isValid())
@@ -147,6 +145,13 @@ void DeviceLink::sendCommand(const QString &text, bool silent, const QString &sh
     emit logLine(QStringLiteral("Нет соединения с прибором"), true);
     noConnectionWarned = true;
     m_time.singleShot(NoConnectionQuietMs, this, [this] { noConnectionWarned = false; });
+}
+
+void DeviceLink::writeLine(const QString &text)
+{
+    lastWriteMs = m_time.monotonicMs();
+    serialPort->write(text.toUtf8() + '\n');
+    serialPort->flush();
 }
 
 void DeviceLink::sendChainCommand(const QString &text, bool silent)
@@ -182,9 +187,7 @@ bool DeviceLink::closePort()
             startWaiting = true;
         if (text != QLatin1String("STOP") || !portIsOpen())
             continue;
-        lastWriteMs = m_time.monotonicMs();
-        serialPort->write(text.toUtf8() + '\n');
-        serialPort->flush();
+        writeLine(text);
         if (!silent)
             emit logLine(QStringLiteral("✅ Отправлено: ") + text, false);
     }

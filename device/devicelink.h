@@ -108,6 +108,8 @@ private:
     void readAvailable();
     void onPortError(QSerialPort::SerialPortError error);
     void lockSending();
+    // Puts one command on the open port at once, past the send lock.
+    void writeLine(const QString &text);
     void noteDeviceAnswered();
     void onDeviceRestarted();
     void onLostDeviceFound(const PortIdentity &port);

@@ -108,6 +108,9 @@ public:
         return true;
     }
 
+    // A start's chain to its START, also behind the send lock of a command just before it.
+    static constexpr int ChainMs = DeviceLink::SendLockMs + 2 * RunControl::ChainStepMs;
+
     VirtualClock *virtualClock() const { return dynamic_cast<VirtualClock *>(timeSource); }
     // On the virtual clock: the next line reaches the device exactly `at` ms after
     // the connect click (or restartClock()), not a millisecond earlier. The line's

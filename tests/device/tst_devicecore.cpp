@@ -150,7 +150,7 @@ void DeviceCoreTest::sendLock_dropsCommandsButChainStepsWait()
     QCOMPARE(core.times, (QList<qint64>{0, 200, 400}));
     QCOMPARE(core.mirror.repeatCount, 4);
     QCOMPARE(core.log, QStringList{"✅ Отправлено: SET PAUSE=2"});
-    QVERIFY(!core.link.lastWriteWithinLock() || core.link.isSendLocked());
+    QVERIFY(core.link.lastWriteWithinLock());
     core.clock.advance(DeviceLink::SendLockMs);
     QVERIFY(!core.link.lastWriteWithinLock());
 }

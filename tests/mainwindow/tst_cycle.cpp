@@ -184,7 +184,7 @@ void CycleTest::chainValuesStayInTheMirror()
     QVERIFY(probe.sendLocked());
     probe.ui().startStopButton->click();
     QCOMPARE(probe.dispenserWork(), 500);
-    QVERIFY(fx.quiet(DeviceLink::SendLockMs + 2 * RunControl::ChainStepMs));
+    QVERIFY(fx.quiet(DeviceFixture::ChainMs));
     QCOMPARE(fx.lines, (QStringList{"GET", "SET WORK=640", "SET REPEAT=3", "START"}));
     QCOMPARE(probe.dispenserWork(), 640);
     QCOMPARE(probe.repeatCount(), 3);
@@ -210,7 +210,7 @@ void CycleTest::boostPlanEndToEnd()
     const int start = probe.log().size();
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
     QVERIFY(probe.boostPhase());
-    QVERIFY(fx.quiet(DeviceLink::SendLockMs + 2 * RunControl::ChainStepMs));
+    QVERIFY(fx.quiet(DeviceFixture::ChainMs));
     QCOMPARE(fx.lines.size(), 6);
     QCOMPARE(fx.lines.mid(3), (QStringList{"SET WORK=1200", "SET REPEAT=3", "START"}));
     QCOMPARE(probe.log().mid(start), QStringList()); // the boost chain is silent
@@ -481,7 +481,7 @@ void CycleTest::disconnectEndsTheRun()
     probe.ui().connectPortButton->click();
     QVERIFY(probe.port()->isOpen());
     button->click();
-    QVERIFY(fx.quiet(DeviceLink::SendLockMs + 2 * RunControl::ChainStepMs));
+    QVERIFY(fx.quiet(DeviceFixture::ChainMs));
     QVERIFY(fx.lines.contains("START"));
     QCOMPARE(fx.lines.filter("STOP"), QStringList());
     QCOMPARE(button->text(), QStringLiteral("⏹ СТОП"));
@@ -527,7 +527,7 @@ void CycleTest::closedLinkAfterABoostedRun_cancelsNothing()
     probe.ui().startStopButton->click();
     QVERIFY(fx.quiet(RunControl::ClickLockMs));
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
-    QVERIFY(fx.quiet(DeviceLink::SendLockMs + 2 * RunControl::ChainStepMs));
+    QVERIFY(fx.quiet(DeviceFixture::ChainMs));
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
     QCOMPARE(fx.lines.size(), 6);
     QCOMPARE(probe.totalCycles(), 10);

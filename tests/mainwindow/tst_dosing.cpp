@@ -27,13 +27,6 @@ void reportDispenser(MainWindowProbe &probe, int work, int repeat)
 
 } // namespace
 
-namespace {
-
-// A start's chain, also behind the send lock of a command just before it.
-constexpr int ChainMs = DeviceLink::SendLockMs + 2 * RunControl::ChainStepMs;
-
-} // namespace
-
 class DosingTest : public QObject
 {
     Q_OBJECT
@@ -101,7 +94,7 @@ void DosingTest::startSendsWhatTheBoxesShow()
     // Typing after the click changes nothing the run sends.
     work->setValue(990);
     repeat->setValue(7);
-    QVERIFY(fx.quiet(ChainMs));
+    QVERIFY(fx.quiet(DeviceFixture::ChainMs));
     QCOMPARE(fx.lines.size(), wire.size());
     QVERIFY(fx.quiet(600)); // past any chain step still to come
     QCOMPARE(fx.lines, wire);
@@ -119,7 +112,7 @@ void DosingTest::estimateAndTotalFollowTheSentPair()
     probe.ui().workSpinBox->setValue(640);
     probe.ui().startStopButton->click();
     probe.ui().workSpinBox->setValue(990);
-    QVERIFY(fx.quiet(ChainMs));
+    QVERIFY(fx.quiet(DeviceFixture::ChainMs));
     QCOMPARE(fx.lines.size(), 3);
     QCOMPARE(fx.lines.first(), QStringLiteral("SET WORK=640"));
 
@@ -143,7 +136,7 @@ void DosingTest::vacuumStartSendsTheShownWork()
     const int start = probe.log().size();
 
     probe.ui().startStopButton->click();
-    QVERIFY(fx.quiet(ChainMs));
+    QVERIFY(fx.quiet(DeviceFixture::ChainMs));
     QCOMPARE(fx.lines.size(), 3);
     QCOMPARE(fx.lines, (QStringList{"SET WORK=50", "SET REPEAT=2", "START"}));
     QCOMPARE(probe.log().mid(start),
@@ -189,11 +182,11 @@ void DosingTest::reportKeepsTheLoadedRecipe()
     QCOMPARE(probe.normalRepeat(), boostCount ? 7 : 10);
 
     probe.ui().startStopButton->click();
-    QVERIFY(fx.quiet(ChainMs));
+    QVERIFY(fx.quiet(DeviceFixture::ChainMs));
     QCOMPARE(fx.lines.size(), 3);
     if (boostCount) {
         probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
-        QVERIFY(fx.quiet(ChainMs));
+        QVERIFY(fx.quiet(DeviceFixture::ChainMs));
         QCOMPARE(fx.lines.size(), 6);
     }
     QCOMPARE(fx.lines, wire);
@@ -257,7 +250,7 @@ void DosingTest::editedRecipeIsDosed()
     QCOMPARE(probe.ui().selectedProfileLabel->text(), QStringLiteral("📦 2010 (Резистор)"));
 
     probe.ui().startStopButton->click();
-    QVERIFY(fx.quiet(ChainMs));
+    QVERIFY(fx.quiet(DeviceFixture::ChainMs));
     QCOMPARE(fx.lines.size(), 3);
     QCOMPARE(fx.lines, (QStringList{"SET WORK=900", "SET REPEAT=4", "START"}));
 }
@@ -270,10 +263,10 @@ void DosingTest::recipeEditedDuringBoostPhaseBoostsOnce()
     QVERIFY(fx.settle());
     loadStored(*window, recipe(800, 10, 3));
     probe.ui().startStopButton->click();
-    QVERIFY(fx.quiet(ChainMs));
+    QVERIFY(fx.quiet(DeviceFixture::ChainMs));
     QCOMPARE(fx.lines.size(), 3);
     probe.interpretLine("✅ ВСЕ ЦИКЛЫ ЗАВЕРШЕНЫ");
-    QVERIFY(fx.quiet(ChainMs));
+    QVERIFY(fx.quiet(DeviceFixture::ChainMs));
     QCOMPARE(fx.lines.size(), 6);
     QVERIFY(probe.boostPhase());
 
@@ -295,7 +288,7 @@ void DosingTest::recipeEditedDuringBoostPhaseBoostsOnce()
     QVERIFY(fx.quiet(RunControl::ClickLockMs));
     QVERIFY(!probe.startStopBusy());
     probe.ui().startStopButton->click();
-    QVERIFY(fx.quiet(ChainMs));
+    QVERIFY(fx.quiet(DeviceFixture::ChainMs));
     QCOMPARE(fx.lines.size(), 9);
     QCOMPARE(fx.lines.mid(6), (QStringList{"SET WORK=900", "SET REPEAT=7", "START"}));
 }
